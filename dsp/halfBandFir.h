@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/realtime.h"
+
+// Taps of the half-band filter, and the length of its input history.
+inline constexpr int kFirTaps = 129;
+
+// Linear-phase half-band low-pass of the 2x oversampling (129 taps, group delay 64 samples of the
+// rate it runs at). One sample per call. An alternating +-1e-15 offset goes in with each input and
+// comes off the output, so a silent history never decays into subnormals.
+class halfBandFir {
+public:
+    static constexpr int kCentre = (kFirTaps - 1) / 2;  // 64
+
+    halfBandFir();
+
+    double process(double x) QV_NONBLOCKING
+    {
+        const double g = -denormalGuard;
+        denormalGuard = g;
+
+        // The history is kept twice over, so the 129 newest inputs are always contiguous from
+        // history[newest] (newest first) and each call writes two slots instead of moving 128.
+        newest = newest == 0 ? kFirTaps - 1 : newest - 1;
+        const double v = x + g;
+        history[newest] = v;
+        history[newest + kFirTaps] = v;
+        const double* w = &history[newest];
+
+        // Outermost pair first, zero taps included: a non-finite input must reach the output
+        // through every position of the window, whatever its tap.
+        double y = 0.0;
+        for (int d = kCentre; d >= 1; --d)
+            y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
+        y += 0.5 * w[kCentre];
+        return y - g;
+    }
+
+    // Zeroes the history; the guard keeps its sign, so its alternation carries on.
+    void clear() QV_NONBLOCKING { history.fill(0.0); }
+
+    // h[64 - d] = h[64 + d]; 0.5 at the centre, zero at every even distance d.
+    static constexpr std::array<double, kFirTaps> coefficients = {
+        0.0, -0.000005, 0.0, 0.000012, 0.0, -0.000025, 0.0, 0.000045,
+        0.0, -0.000075, 0.0, 0.000118, 0.0, -0.00018, 0.0, 0.000264,
+        0.0, -0.000377, 0.0, 0.000524, 0.0, -0.000713, 0.0, 0.000954,
+        0.0, -0.001255, 0.0, 0.001627, 0.0, -0.002082, 0.0, 0.002635,
+        0.0, -0.003301, 0.0, 0.004099, 0.0, -0.005051, 0.0, 0.006187,
+        0.0, -0.007542, 0.0, 0.009163, 0.0, -0.011119, 0.0, 0.013505,
+        0.0, -0.01647, 0.0, 0.020254, 0.0, -0.025272, 0.0, 0.032309,
+        0.0, -0.043056, 0.0, 0.061915, 0.0, -0.105047, 0.0, 0.317956,
+        0.5, 0.317956, 0.0, -0.105047, 0.0, 0.061915, 0.0, -0.043056,
+        0.0, 0.032309, 0.0, -0.025272, 0.0, 0.020254, 0.0, -0.01647,
+        0.0, 0.013505, 0.0, -0.011119, 0.0, 0.009163, 0.0, -0.007542,
+        0.0, 0.006187, 0.0, -0.005051, 0.0, 0.004099, 0.0, -0.003301,
+        0.0, 0.002635, 0.0, -0.002082, 0.0, 0.001627, 0.0, -0.001255,
+        0.0, 0.000954, 0.0, -0.000713, 0.0, 0.000524, 0.0, -0.000377,
+        0.0, 0.000264, 0.0, -0.00018, 0.0, 0.000118, 0.0, -0.000075,
+        0.0, 0.000045, 0.0, -0.000025, 0.0, 0.000012, 0.0, -0.000005,
+        0.0,
+    };
+
+    double denormalGuard;  // +-1e-15, sign flips on every call
+    // Two copies of the last kFirTaps inputs (each with its guard added); see process.
+    std::array<double, 2 * kFirTaps> history;
+    std::int32_t newest;  // 0 .. kFirTaps-1: slot of the newest input
+};

@@ -1,0 +1,3 @@
+#include "dsp/vuBallistics.h"
+
+vuBallistics::vuBallistics() : state(1.0) {}
