@@ -1,0 +1,100 @@
+#include "dsp/detectorFilter.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr int kPowers = 6;  // p^0 .. p^5
+
+// Prototype denominator d(m, j): monomial m (1, s3, s3^2, s2, s2*s3, s2*s3^2) by power of p.
+constexpr double kDenominator[detectorFilter::kFeedbackMonomials][kPowers] = {
+    {1.9800486833307e-14, 1.80810237761262e-14, 8.46536337187037e-16, 7.93180872955293e-18,
+     8.78318666705471e-21, 2.28139304701584e-24},
+    {-1.79092681198507e-15, -1.60414454195004e-15, -4.83903085275556e-17, 2.89128836504038e-19,
+     6.72568774912911e-22, 2.28139304701584e-25},
+    {0.0, -1.57601559454686e-17, -1.42068098536868e-17, -5.07702668620608e-19, -7.43012556103548e-22,
+     -2.18656867668347e-25},
+    {4.47731702996255e-16, 4.34866026595172e-16, 4.26706837092244e-17, 1.08757722986638e-18,
+     4.0544103345737e-21, 2.62544964130344e-24},
+    {1.19130474372322e-30, 2.86548289917719e-18, 2.58687234633677e-18, 9.57755921861201e-20,
+     2.80645509263828e-22, 2.62544964130344e-25},
+    {0.0, 1.04834817447643e-32, -6.87715895801323e-21, -6.19440233250284e-21, -2.1715963793545e-22,
+     -2.20212655946247e-25},
+};
+
+// Prototype numerator n(m, j) without its (1 - s4) factor: monomial m (1, s3, s2, s2*s3) by power
+// of p; the p^0 and p^1 terms are 0 (a double zero at DC) and left out.
+constexpr int kFirstForwardPower = 2;
+constexpr double kNumerator[detectorFilter::kForwardMonomials][kPowers] = {
+    {0.0, 0.0, 7.64033082180657e-15, 5.05613478219161e-16, 8.92085026754128e-20, 0.0},
+    {0.0, 0.0, -7.23516176307441e-15, -4.77520676362908e-16, 7.58476477946615e-22, 5.00594475444762e-23},
+    {0.0, 0.0, 1.8087904407686e-15, 1.25414294001131e-16, 3.98252244086665e-19, 0.0},
+    {0.0, 0.0, 4.81274972951113e-30, 3.17641482147733e-31, 3.38605570511882e-21, 2.23479676537841e-22},
+};
+
+// E(i, j): p^j * (1 + z^-1)^5 expanded, with p = r (1 - z^-1) / (1 + z^-1), is
+// r^j * sum over i of E(i, j) z^-i.
+constexpr double kExpansion[detectorFilter::kTaps][kPowers] = {
+    {1, 1, 1, 1, 1, 1},         {5, 3, 1, -1, -3, -5},   {10, 2, -2, -2, 2, 10},
+    {10, -2, -2, 2, 2, -10},    {5, -3, 1, 1, -3, 5},    {1, -1, 1, -1, 1, -1},
+};
+
+template <std::size_t M>
+struct productTable {
+  double c[M][detectorFilter::kTaps][kPowers];
+};
+
+template <std::size_t M>
+constexpr productTable<M> products(const double (&poly)[M][kPowers]) {
+  productTable<M> t{};
+  for (std::size_t m = 0; m < M; ++m)
+    for (int i = 0; i < detectorFilter::kTaps; ++i)
+      for (int j = 0; j < kPowers; ++j) t.c[m][i][j] = poly[m][j] * kExpansion[i][j];
+  return t;
+}
+
+// d(m, j) * E(i, j) and n(m, j) * E(i, j), rounded once each.
+constexpr auto kFeedbackProducts = products(kDenominator);
+constexpr auto kForwardProducts = products(kNumerator);
+
+}  // namespace
+
+void detectorFilter::setSampleRate(double rate) QV_NONBLOCKING {
+  // Clamp before truncating: a rate outside the int range must not reach the conversion.
+  double r = 1.0;
+  if (rate >= 192000.0) {
+    r = 192000.0;
+  } else if (rate >= 1.0) {
+    r = static_cast<double>(static_cast<std::int32_t>(rate));
+  }
+  if (r != clampedRate) combinedValid = false;
+  clampedRate = r;
+
+  // 44100^2 is not a float: this gives 1944809984, not 1944810000.
+  const float rf = static_cast<float>(r);
+  const float square = rf * rf;
+  outputScale = 0.1 * static_cast<double>(square);
+
+  // Horner's rule from the highest power of r down.
+  for (int m = 0; m < kFeedbackMonomials; ++m) {
+    for (int i = 0; i < kTaps; ++i) {
+      const double* c = kFeedbackProducts.c[m][i];
+      double v = c[kPowers - 1];
+      for (int j = kPowers - 2; j >= 0; --j) v = v * r + c[j];
+      coefficients.feedback[m][i] = v;
+    }
+  }
+  for (int m = 0; m < kForwardMonomials; ++m) {
+    for (int i = 0; i < kTaps; ++i) {
+      const double* c = kForwardProducts.c[m][i];
+      double v = c[kPowers - 1];
+      for (int j = kPowers - 2; j >= kFirstForwardPower; --j) v = v * r + c[j];
+      coefficients.forward[m][i] = v;
+    }
+  }
+}
+
+void detectorFilter::clear() QV_NONBLOCKING {
+  controlState = {};
+  history = {};
+}
