@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+
+#include "dsp/realtime.h"
+#include "platform/iplug/AAX_CIPlugParameters.h"
+#include "platform/iplug/IPlugAPIBase.h"
+#include "platform/iplug/IPlugConfig.h"
+#include "platform/iplug/IPlugLatencyDelay.h"
+#include "platform/iplug/IPlugProcessor.h"
+
+namespace iplug {
+
+// The AAX plug-in base: the framework core plus the AAX side of processing.
+class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugParameters {
+public:
+  // Longest latency the master-bypass delay can follow, in samples.
+  static constexpr int kMaxLatency = 16384;
+
+  IPlugAAX(const InstanceInfo& info, const Config& config);
+  ~IPlugAAX() override;
+
+  // Host initialisation, before the first block: stores the host's sample rate and resets the
+  // processing.
+  void HostInitialize(double sampleRate);
+
+  // The framework's own "Master Bypass": while on, a block's output is its input delayed by the
+  // reported latency and the plug-in's processing is not called.
+  void SetMasterBypass(bool bypassed) QV_NONBLOCKING { mMasterBypass.store(bypassed, std::memory_order_relaxed); }
+  bool GetMasterBypass() const QV_NONBLOCKING { return mMasterBypass.load(std::memory_order_relaxed); }
+
+  // Also resizes the master-bypass delay line (which restarts from silence).
+  void SetLatency(int samples) QV_NONBLOCKING override;
+
+  // One host block on the audio thread. inputs holds the host's nInputs main input channels,
+  // outputs its nOutputs output channels (mono 1 and 1, stereo 2 and 2), sideChain the host's
+  // side-chain channel or null, each of nFrames samples; outputs may alias inputs.
+  // The samples are widened to the scratch buffers, the host's side-chain becoming the first
+  // channel of the side-chain bus (input 2) and every other unconnected input silent; outputs the
+  // host does not take are scratch buffers. A block longer than the block size first grows it and
+  // resets the processing. Never allocates, locks or waits.
+  void RenderAudio(const float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
+                   const float* sideChain, int nFrames) QV_NONBLOCKING;
+
+private:
+  int mMainInputs;      // channels of the main input bus
+  int mSideChainStart;  // first channel of the side-chain bus
+  int mSideChainWidth;
+  LatencyDelay mLatencyDelay;
+  std::atomic<bool> mMasterBypass{false};
+};
+
+}  // namespace iplug
