@@ -16,8 +16,6 @@ struct coefficients {
   double a0, a1, a2, b1, b2;
 };
 
-coefficients coefficientsOf(const biquad& f) { return {f.a0, f.a1, f.a2, f.b1, f.b2}; }
-
 void expectCoefficients(const biquad& f, const coefficients& c, double tolerance) {
   EXPECT_NEAR(f.a0, c.a0, tolerance);
   EXPECT_NEAR(f.a1, c.a1, tolerance);
