@@ -25,23 +25,42 @@ public:
 
         // The history is kept twice over, so the 129 newest inputs are always contiguous from
         // history[newest] (newest first) and each call writes two slots instead of moving 128.
+        // The slot written is the one that held the input leaving the window.
         newest = newest == 0 ? kFirTaps - 1 : newest - 1;
         const double v = x + g;
+        wideInputs += isWide(v) - isWide(history[newest]);
         history[newest] = v;
         history[newest + kFirTaps] = v;
         const double* w = &history[newest];
 
-        // Outermost pair first, zero taps included: a non-finite input must reach the output
-        // through every position of the window, whatever its tap.
+        // One running sum, outermost pair first. While no pair can overflow, the pairs on the
+        // zero taps add exact zeros, which change no bit of the result, and are left out. A wide
+        // or non-finite input must reach the output through every position of the window,
+        // zero taps included, so then all 64 pairs are summed.
         double y = 0.0;
-        for (int d = kCentre; d >= 1; --d)
-            y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
+        if (wideInputs == 0) {
+#pragma GCC unroll 32
+            for (int d = kCentre - 1; d >= 1; d -= 2)
+                y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
+        } else {
+#pragma GCC unroll 64
+            for (int d = kCentre; d >= 1; --d)
+                y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
+        }
         y += 0.5 * w[kCentre];
         return y - g;
     }
 
     // Zeroes the history; the guard keeps its sign, so its alternation carries on.
-    void clear() QV_NONBLOCKING { history.fill(0.0); }
+    void clear() QV_NONBLOCKING
+    {
+        history.fill(0.0);
+        wideInputs = 0;
+    }
+
+    // A value that is not finite, or so large (2^1023 or more) that a pair holding it may
+    // overflow to infinity.
+    static int isWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
 
     // h[64 - d] = h[64 + d]; 0.5 at the centre, zero at every even distance d.
     static constexpr std::array<double, kFirTaps> coefficients = {
@@ -67,5 +86,6 @@ public:
     double denormalGuard;  // +-1e-15, sign flips on every call
     // Two copies of the last kFirTaps inputs (each with its guard added); see process.
     std::array<double, 2 * kFirTaps> history;
-    std::int32_t newest;  // 0 .. kFirTaps-1: slot of the newest input
+    std::int32_t newest;      // 0 .. kFirTaps-1: slot of the newest input
+    std::int32_t wideInputs;  // wide values in the window (see isWide); follows history
 };

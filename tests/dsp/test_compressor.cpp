@@ -10,7 +10,12 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+// Equal to the last bit (so -0 differs from 0); any NaN matches any NaN, since the language leaves
+// the sign and payload of a NaN result open.
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
 
 // Linear sample whose level is l dB.
 double atLevel(double l) { return std::pow(10.0, l / 20.0); }

@@ -10,7 +10,12 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+// Equal to the last bit (so -0 differs from 0); any NaN matches any NaN, since the language leaves
+// the sign and payload of a NaN result open.
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
 
 // The coefficient written out plainly, as a reference for the cached setters.
 double plainCoef(double ms, double fs) { return std::pow(0.01, 1.0 / (ms * fs * 0.001)); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,7 +13,12 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+// Equal to the last bit (so -0 differs from 0); any NaN matches any NaN, since the language leaves
+// the sign and payload of a NaN result open.
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -133,18 +139,22 @@ TEST(HalfBandFir, NonFiniteInputSpoilsExactly129Outputs)
     }
 }
 
-// Pairs of finite values whose sum overflows meet zero taps too: the product is NaN, as in the
-// plain form, and not a skipped zero.
-TEST(HalfBandFir, OverflowingPairReachesTheOutput)
+// Finite values whose pair sum overflows meet the zero taps too: the product is NaN, as in the
+// shifting form, and not a skipped zero.
+TEST(HalfBandFir, OverflowingPairOnAZeroTapReachesTheOutput)
 {
-    halfBandFir f;
-    f.process(1.7e308);
-    for (int k = 0; k < 127; ++k) f.process(0.0);
-    EXPECT_TRUE(std::isnan(f.process(1.7e308)));  // pairs with the first at the zero end taps
+    for (double big : {1.7e308, 0x1p1023, -DBL_MAX}) {
+        halfBandFir f;
+        f.process(big);
+        for (int k = 0; k < 127; ++k) f.process(0.0);
+        EXPECT_TRUE(std::isnan(f.process(big))) << big;  // the pair on the zero end taps
+        EXPECT_TRUE(std::isfinite(f.process(0.0))) << big;
+    }
 }
 
-// Against the shifting form, bit for bit: noise with loud and quiet stretches, huge values,
-// non-finite values and clears, over many turns of the ring.
+// Against the shifting form, bit for bit: noise with loud and quiet stretches, huge values on
+// both sides of the width at which a pair can overflow, non-finite values and clears, over many
+// turns of the ring.
 TEST(HalfBandFir, MatchesTheShiftingFormBitForBit)
 {
     std::mt19937_64 rng(11);
@@ -158,6 +168,8 @@ TEST(HalfBandFir, MatchesTheShiftingFormBitForBit)
         if (k % 3000 == 1000) x = 1.7e308;
         if (k % 3000 == 1001) x = -1.7e308;
         if (k % 9000 == 4321) x = 5e-324;
+        if (k % 2000 >= 1500 && k % 2000 < 1540) x = (k % 3 ? 1.0 : -1.0) * 0x1.fffffffffffffp1022;  // widest not overflowing
+        if (k % 7000 == 2500) x = 0x1p1023;
         if (k % 6007 == 6006) {
             f.clear();
             ref.clear();

@@ -9,7 +9,12 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+// Equal to the last bit (so -0 differs from 0); any NaN matches any NaN, since the language leaves
+// the sign and payload of a NaN result open.
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
 
 // One step written out plainly, the exponential evaluated every time.
 double plainStep(double state, double target, double fs)
