@@ -1,0 +1,39 @@
+#pragma once
+
+// Our own WAV reader and 32-bit float WAV writer: the host's only audio-file code on Windows, where
+// libsndfile is not available. It is built on every platform so that the native tests can hold it
+// against libsndfile. Errors throw AudioFileError with the reason alone; callers add the file name.
+
+#include <cstdio>
+
+#include "host/audiofile.h"
+
+namespace qv::wav {
+
+// Reads a RIFF WAVE stream from the file's current position: PCM of 8, 16, 24 or 32 bits, IEEE float
+// of 32 or 64 bits, either as a plain format chunk or as WAVE_FORMAT_EXTENSIBLE. Chunks other than
+// "fmt " and "data" are skipped. A data chunk that claims more than the file holds (an unfinished
+// recording) yields the whole frames that are there.
+template <AudioSample Sample>
+InterleavedAudio<Sample> read(std::FILE* file);
+
+// Writes a 32-bit float WAV (format tag 3, with a "fact" chunk) from the file's start. The header's
+// sizes are filled in by finish(); the caller owns and closes the file.
+class FloatWriter {
+public:
+  FloatWriter(std::FILE* file, int sampleRate, int channels);
+  void write(const float* interleaved, std::size_t frames);
+  void finish();
+  std::int64_t frames() const { return mFrames; }
+
+private:
+  void writeHeader();
+
+  std::FILE* mFile;
+  int mSampleRate;
+  int mChannels;
+  std::int64_t mFrames = 0;
+  std::int64_t mMaxFrames;
+};
+
+}  // namespace qv::wav

@@ -1,0 +1,181 @@
+// Our own WAV reader and float writer, which the Windows host uses in place of libsndfile. Built and
+// run everywhere; on Linux the files it writes and reads are also held against libsndfile.
+
+#include "host/wavfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "wav_bytes.h"
+
+namespace fs = std::filesystem;
+using namespace wavbytes;
+
+namespace {
+
+class WavFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          (std::string("qv-wavfile-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  template <class Sample>
+  qv::InterleavedAudio<Sample> readBytes(const Bytes& bytes) {
+    fs::path path = dir / "in.wav";
+    writeFile(path, bytes);
+    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    struct Closer {
+      std::FILE* f;
+      ~Closer() { std::fclose(f); }
+    } closer{f};
+    return qv::wav::read<Sample>(f);
+  }
+
+  // Writes interleaved float frames with FloatWriter, in two calls.
+  Bytes writeOwn(const fs::path& path, int sampleRate, int channels, const std::vector<float>& samples) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    qv::wav::FloatWriter writer(f, sampleRate, channels);
+    std::size_t frames = samples.size() / channels, first = frames / 3;
+    writer.write(samples.data(), first);
+    writer.write(samples.data() + first * channels, frames - first);
+    EXPECT_EQ(writer.frames(), static_cast<std::int64_t>(frames));
+    writer.finish();
+    std::fclose(f);
+    return readFile(path);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(WavFileTest, ReadsEveryEncoding) {
+  for (const ReadCase& c : readCases()) {
+    SCOPED_TRACE(c.name);
+    auto d = readBytes<double>(c.file);
+    EXPECT_EQ(d.info.sampleRate, c.info.sampleRate);
+    EXPECT_EQ(d.info.channels, c.info.channels);
+    EXPECT_EQ(d.info.frames, c.info.frames);
+    EXPECT_EQ(d.samples, c.samples);
+    auto f = readBytes<float>(c.file);
+    EXPECT_EQ(f.samples, std::vector<float>(c.samples.begin(), c.samples.end()));
+  }
+}
+
+TEST_F(WavFileTest, RejectsWhatItCannotRead) {
+  Bytes data = chunk("data", pcm({1, 2}, 2));
+  Bytes truncatedFmt = riff({fmt(1, 1, 48000, 16)});
+  truncatedFmt.resize(truncatedFmt.size() - 6);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}, "not a WAV file"},
+      {"text", Bytes(40, 'a'), "not a WAV file"},
+      {"big-endian RIFX", [] { Bytes b = riff({fmt(1, 1, 48000, 16)}); b[3] = 'X'; return b; }(), "not a WAV file"},
+      {"no chunks", riff({}), "no format chunk"},
+      {"no data", riff({fmt(1, 1, 48000, 16)}), "no data chunk"},
+      {"data first", riff({data, fmt(1, 1, 48000, 16)}), "data chunk before the format chunk"},
+      {"format cut short", truncatedFmt, "file ends inside the format chunk"},
+      {"format too short", riff({chunk("fmt ", Bytes(14, 1)), data}), "format chunk too short"},
+      {"adpcm", riff({fmt(2, 1, 48000, 4, 1), data}), "unsupported WAV encoding (format tag 0x0002)"},
+      {"12-bit pcm", riff({fmt(1, 1, 48000, 12, 2), data}), "unsupported PCM sample size of 12 bits"},
+      {"16-bit float", riff({fmt(3, 1, 48000, 16), data}), "unsupported float sample size of 16 bits"},
+      {"block size", riff({fmt(1, 2, 48000, 16, 2), data}), "inconsistent format chunk"},
+      {"no channels", riff({fmt(1, 0, 48000, 16), data}), "no channels"},
+      {"no sample rate", riff({fmt(1, 1, 0, 16), data}), "invalid sample rate"},
+      {"extensible sub-format", riff({fmtExtensible(1, 2, 48000, 16, 16, false), data}), "unsupported WAV sub-format"},
+      {"extensible too short", riff({chunk("fmt ", [] { Bytes b = fmt(0xFFFE, 1, 48000, 16); return Bytes(b.begin() + 8, b.end()); }()), data}),
+       "extensible format chunk too short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      readBytes<float>(c.file);
+      ADD_FAILURE() << "read succeeded";
+    } catch (const qv::AudioFileError& e) {
+      EXPECT_STREQ(e.what(), c.reason);
+    }
+  }
+}
+
+TEST_F(WavFileTest, WritesAFloatHeaderWithItsSizes) {
+  std::vector<float> samples = {0.5f, -0.5f, 1.25f, -2.0f, 0.0f, 1e-20f};
+  Bytes b = writeOwn(dir / "out.wav", 44100, 2, samples);
+  ASSERT_EQ(b.size(), 58u + 24u);
+  auto u16 = [&](std::size_t at) { return b[at] | b[at + 1] << 8; };
+  auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+  auto id = [&](std::size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); };
+  EXPECT_EQ(id(0), "RIFF");
+  EXPECT_EQ(u32(4), b.size() - 8);
+  EXPECT_EQ(id(8), "WAVE");
+  EXPECT_EQ(id(12), "fmt ");
+  EXPECT_EQ(u32(16), 18u);
+  EXPECT_EQ(u16(20), 3);      // IEEE float
+  EXPECT_EQ(u16(22), 2);      // channels
+  EXPECT_EQ(u32(24), 44100u);
+  EXPECT_EQ(u32(28), 44100u * 8);
+  EXPECT_EQ(u16(32), 8);      // bytes per frame
+  EXPECT_EQ(u16(34), 32);
+  EXPECT_EQ(u16(36), 0);
+  EXPECT_EQ(id(38), "fact");
+  EXPECT_EQ(u32(46), 3u);     // frames
+  EXPECT_EQ(id(50), "data");
+  EXPECT_EQ(u32(54), 24u);
+  float second;
+  std::uint32_t bits = u32(62);
+  std::memcpy(&second, &bits, 4);
+  EXPECT_EQ(second, -0.5f);
+
+  auto back = readBytes<float>(b);
+  EXPECT_EQ(back.info.frames, 3);
+  EXPECT_EQ(back.samples, samples);
+}
+
+TEST_F(WavFileTest, RefusesFormatsAWavFileCannotHold) {
+  std::FILE* f = std::fopen((dir / "out.wav").string().c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    int sampleRate, channels;
+    const char* reason;
+  };
+  for (Case c : {Case{0, 2, "invalid sample rate"}, Case{48000, 0, "a WAV file holds 1 to 16383 channels"},
+                 Case{48000, 16384, "a WAV file holds 1 to 16383 channels"},
+                 Case{0x7FFFFFFF, 2, "sample rate too high for a WAV file"}}) {
+    try {
+      qv::wav::FloatWriter writer(f, c.sampleRate, c.channels);
+      ADD_FAILURE() << c.sampleRate << " Hz, " << c.channels << " channels accepted";
+    } catch (const qv::AudioFileError& e) {
+      EXPECT_STREQ(e.what(), c.reason);
+    }
+  }
+  std::fclose(f);
+}
+
+// On Linux the public reader and writer are libsndfile: each side must read what the other wrote.
+TEST_F(WavFileTest, AgreesWithThePlatformReaderAndWriter) {
+  std::vector<float> samples;
+  for (int i = 0; i < 3000; ++i) samples.push_back(static_cast<float>((i % 97) / 31.0 - 1.5));
+
+  writeOwn(dir / "own.wav", 48000, 3, samples);
+  auto platform = qv::readInterleaved<float>(dir / "own.wav");
+  EXPECT_EQ(platform.info.sampleRate, 48000);
+  EXPECT_EQ(platform.info.channels, 3);
+  EXPECT_EQ(platform.samples, samples);
+
+  qv::writeAudioFile(dir / "platform.wav", qv::InterleavedAudio<float>{{96000, 3, 1000}, samples});
+  auto own = readBytes<float>(readFile(dir / "platform.wav"));
+  EXPECT_EQ(own.info.sampleRate, 96000);
+  EXPECT_EQ(own.info.channels, 3);
+  EXPECT_EQ(own.samples, samples);
+}
+
+}  // namespace

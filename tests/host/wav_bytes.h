@@ -1,0 +1,143 @@
+#pragma once
+
+// Hand-made WAV files for the audio-file tests, and the cases that every reader must decode alike.
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "host/audiofile.h"
+
+namespace wavbytes {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void put(Bytes& b, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void put(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+
+// A chunk with its header and, for an odd size, the pad byte.
+inline Bytes chunk(const std::string& id, const Bytes& body, std::uint32_t claimedSize = 0) {
+  Bytes b;
+  put(b, id);
+  put(b, claimedSize ? claimedSize : body.size(), 4);
+  b.insert(b.end(), body.begin(), body.end());
+  if (body.size() % 2) b.push_back(0);
+  return b;
+}
+
+inline Bytes fmt(std::uint16_t tag, int channels, std::uint32_t rate, int bits, int blockAlign = -1) {
+  if (blockAlign < 0) blockAlign = channels * bits / 8;
+  Bytes b;
+  put(b, tag, 2);
+  put(b, channels, 2);
+  put(b, rate, 4);
+  put(b, rate * static_cast<std::uint32_t>(blockAlign), 4);
+  put(b, blockAlign, 2);
+  put(b, bits, 2);
+  if (tag != 1) put(b, 0, 2);
+  return chunk("fmt ", b);
+}
+
+// WAVE_FORMAT_EXTENSIBLE with the KSDATAFORMAT_SUBTYPE of `subTag` (1 PCM, 3 float).
+inline Bytes fmtExtensible(std::uint16_t subTag, int channels, std::uint32_t rate, int containerBits,
+                           int validBits, bool goodGuid = true) {
+  int blockAlign = channels * containerBits / 8;
+  Bytes b;
+  put(b, 0xFFFE, 2);
+  put(b, channels, 2);
+  put(b, rate, 4);
+  put(b, rate * static_cast<std::uint32_t>(blockAlign), 4);
+  put(b, blockAlign, 2);
+  put(b, containerBits, 2);
+  put(b, 22, 2);
+  put(b, validBits, 2);
+  put(b, channels == 2 ? 3 : 4, 4);  // speaker mask
+  put(b, subTag, 2);
+  for (std::uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+    b.push_back(goodGuid ? x : static_cast<std::uint8_t>(x ^ 0x5A));
+  return chunk("fmt ", b);
+}
+
+inline Bytes riff(std::initializer_list<Bytes> chunks) {
+  Bytes body;
+  put(body, "WAVE");
+  for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+  Bytes b;
+  put(b, "RIFF");
+  put(b, body.size(), 4);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+inline Bytes pcm(std::initializer_list<std::int64_t> samples, int bytes) {
+  Bytes b;
+  for (std::int64_t s : samples) put(b, static_cast<std::uint64_t>(bytes == 1 ? s + 128 : s), bytes);
+  return b;
+}
+inline Bytes f32(std::initializer_list<float> samples) {
+  Bytes b;
+  for (float s : samples) put(b, std::bit_cast<std::uint32_t>(s), 4);
+  return b;
+}
+inline Bytes f64(std::initializer_list<double> samples) {
+  Bytes b;
+  for (double s : samples) put(b, std::bit_cast<std::uint64_t>(s), 8);
+  return b;
+}
+
+inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A WAV file and what it decodes to: interleaved samples, full scale +-1.
+struct ReadCase {
+  const char* name;
+  Bytes file;
+  qv::AudioInfo info;
+  std::vector<double> samples;
+};
+
+inline std::vector<ReadCase> readCases() {
+  constexpr double k15 = 32768.0, k23 = 8388608.0, k31 = 2147483648.0;
+  return {
+      {"pcm8", riff({fmt(1, 1, 8000, 8), chunk("data", pcm({-128, 127, 0, 1}, 1))}),
+       {8000, 1, 4}, {-1.0, 127 / 128.0, 0.0, 1 / 128.0}},
+      {"pcm16", riff({fmt(1, 2, 44100, 16), chunk("data", pcm({-32768, 32767, 0, 1, -1, 12345}, 2))}),
+       {44100, 2, 3}, {-1.0, 32767 / k15, 0.0, 1 / k15, -1 / k15, 12345 / k15}},
+      {"pcm24", riff({fmt(1, 2, 96000, 24), chunk("data", pcm({-8388608, 8388607, 1, -1}, 3))}),
+       {96000, 2, 2}, {-1.0, 8388607 / k23, 1 / k23, -1 / k23}},
+      {"pcm32", riff({fmt(1, 1, 48000, 32), chunk("data", pcm({-2147483648LL, 2147483647LL, 256}, 4))}),
+       {48000, 1, 3}, {-1.0, 2147483647 / k31, 256 / k31}},
+      // Float is read as stored, beyond full scale too.
+      {"float32", riff({fmt(3, 2, 48000, 32), chunk("fact", pcm({2}, 4)), chunk("data", f32({1.5f, -0.25f, 1e-30f, -2.0f}))}),
+       {48000, 2, 2}, {1.5, -0.25, double(1e-30f), -2.0}},
+      {"float64", riff({fmt(3, 1, 22050, 64), chunk("data", f64({0.125, -3.0}))}), {22050, 1, 2}, {0.125, -3.0}},
+      {"extensible pcm24", riff({fmtExtensible(1, 2, 48000, 24, 24), chunk("data", pcm({4194304, -4194304}, 3))}),
+       {48000, 2, 1}, {0.5, -0.5}},
+      // 20 valid bits left-aligned in a 24-bit container read as 24-bit.
+      {"extensible pcm20 in 24", riff({fmtExtensible(1, 1, 48000, 24, 20), chunk("data", pcm({16, -8388608}, 3))}),
+       {48000, 1, 2}, {16 / k23, -1.0}},
+      {"extensible float", riff({fmtExtensible(3, 2, 44100, 32, 32), chunk("data", f32({0.75f, -1.25f, 0.0f, 1.0f}))}),
+       {44100, 2, 2}, {0.75, -1.25, 0.0, 1.0}},
+      // Chunks other than format and data are skipped, odd-sized ones with their pad byte.
+      {"other chunks", riff({chunk("JUNK", Bytes(5, 0xEE)), fmt(1, 1, 48000, 16), chunk("LIST", Bytes(3, 'x')),
+                             chunk("data", pcm({16384, -16384}, 2)), chunk("smpl", Bytes(4, 0))}),
+       {48000, 1, 2}, {0.5, -0.5}},
+      {"no frames", riff({fmt(1, 2, 48000, 16), chunk("data", {})}), {48000, 2, 0}, {}},
+  };
+}
+
+}  // namespace wavbytes
