@@ -58,10 +58,6 @@ public:
         wideInputs = 0;
     }
 
-    // A value that is not finite, or so large (2^1023 or more) that a pair holding it may
-    // overflow to infinity.
-    static int isWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
-
     // h[64 - d] = h[64 + d]; 0.5 at the centre, zero at every even distance d.
     static constexpr std::array<double, kFirTaps> coefficients = {
         0.0, -0.000005, 0.0, 0.000012, 0.0, -0.000025, 0.0, 0.000045,
@@ -88,4 +84,9 @@ public:
     std::array<double, 2 * kFirTaps> history;
     std::int32_t newest;      // 0 .. kFirTaps-1: slot of the newest input
     std::int32_t wideInputs;  // wide values in the window (see isWide); follows history
+
+private:
+    // A value that is not finite, or so large (2^1023 or more) that a pair holding it may
+    // overflow to infinity.
+    static int isWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
 };
