@@ -24,6 +24,17 @@ void BM_halfBandFirProcess(benchmark::State& state)
 }
 BENCHMARK(BM_halfBandFirProcess);
 
+// A window that always holds a huge value takes the sum over all 64 pairs.
+void BM_halfBandFirProcessWideWindow(benchmark::State& state)
+{
+    std::vector<double> x = signal();
+    for (size_t i = 0; i < x.size(); i += 64) x[i] = 1e308;
+    halfBandFir f;
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(f.process(x[i++ & 4095]));
+}
+BENCHMARK(BM_halfBandFirProcessWideWindow);
+
 // For comparison: the same filter with a history that moves by one place on every call.
 struct shiftingFir {
     double guard = 1e-15;
