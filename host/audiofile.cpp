@@ -49,7 +49,8 @@ std::string oneLine(std::string s) {
   std::replace(s.begin(), s.end(), '\n', ' ');
   while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
   // "No such file or directory" reads as part of our sentence; "WAV ..." keeps its capitals.
-  if (s.size() > 1 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z') s[0] = static_cast<char>(s[0] + 32);
+  if (s.size() > 1 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z')
+    s[0] = static_cast<char>(s[0] + 32);
   return s;
 }
 
@@ -95,9 +96,11 @@ const OutputFormat& outputFormat(const fs::path& path) {
   for (const OutputFormat& f : kOutputFormats)
     if (f.extension == ext) return f;
   std::string choices;
-  for (const OutputFormat& f : kOutputFormats) choices += (choices.empty() ? "" : ", ") + std::string(f.extension);
-  failWrite(path, (ext.empty() ? std::string("no file extension") : "unsupported file extension \"" + ext + "\"") +
-                      " (choose " + choices + ")");
+  for (const OutputFormat& f : kOutputFormats)
+    choices += (choices.empty() ? "" : ", ") + std::string(f.extension);
+  failWrite(path,
+            (ext.empty() ? std::string("no file extension") : "unsupported file extension \"" + ext + "\"") +
+                " (choose " + choices + ")");
 }
 
 std::string systemError(int error) { return oneLine(std::generic_category().message(error)); }
@@ -161,9 +164,13 @@ InterleavedAudio<Sample> readInterleaved(const fs::path& path) {
     InterleavedAudio<Sample> audio;
     audio.info.sampleRate = sfInfo.samplerate;
     audio.info.channels = sfInfo.channels;
-    // The header's frame count is a hint only: some formats know their length only roughly.
-    if (sfInfo.frames > 0 && sfInfo.frames < (sf_count_t{1} << 40) / sfInfo.channels)
-      audio.samples.reserve(static_cast<std::size_t>(sfInfo.frames * sfInfo.channels));
+    // The header's frame count is only a hint, and a damaged one may claim more than the file holds;
+    // no sample takes less than a byte, so the file's size caps the reservation.
+    std::error_code ec;
+    auto fileBytes = static_cast<sf_count_t>(fs::file_size(path, ec));
+    if (!ec && sfInfo.frames > 0)
+      audio.samples.reserve(
+          static_cast<std::size_t>(std::min(fileBytes / sfInfo.channels, sfInfo.frames) * sfInfo.channels));
     constexpr sf_count_t kChunkFrames = 4096;
     std::vector<Sample> chunk(static_cast<std::size_t>(kChunkFrames * sfInfo.channels));
     for (;;) {
@@ -227,9 +234,10 @@ struct AudioFileWriter::Impl {
   void discard() noexcept {
 #ifdef _WIN32
     wavWriter.reset();
-    if (file) std::fclose(file);
+    if (file) std::fclose(file);  // closes fd as well
+    else if (fd >= 0) _close(fd);
     file = nullptr;
-    fd = -1;  // closed with the stream
+    fd = -1;
 #else
     if (sf) sf_close(sf);
     sf = nullptr;
@@ -266,8 +274,8 @@ struct AudioFileWriter::Impl {
   }
 
   void write(const float* samples, std::size_t count) {
-    if (format->maxDataBytes &&
-        (frames + static_cast<std::int64_t>(count)) * channels * 4 > static_cast<std::int64_t>(format->maxDataBytes))
+    if (format->maxDataBytes && (frames + static_cast<std::int64_t>(count)) * channels * 4 >
+                                    static_cast<std::int64_t>(format->maxDataBytes))
       failWrite(target, "too long for this file format (4 GiB)");
 #ifdef _WIN32
     try {
@@ -337,7 +345,8 @@ void AudioFileWriter::writePlanar(const float* const* channel, std::size_t frame
     for (std::size_t done = 0; done < frames;) {
       std::size_t n = std::min(frames - done, kChunkFrames);
       for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < channels; ++c) m.interleaveBuffer[i * channels + c] = channel[c][done + i];
+        for (std::size_t c = 0; c < channels; ++c)
+          m.interleaveBuffer[i * channels + c] = channel[c][done + i];
       m.write(m.interleaveBuffer.data(), n);
       done += n;
     }
@@ -388,7 +397,8 @@ void writeAudioFile(const fs::path& path, const InterleavedAudio<float>& audio) 
 
 void writeAudioFile(const fs::path& path, const PlanarAudio<float>& audio) {
   const AudioInfo& info = audio.info;
-  bool matches = info.frames >= 0 && info.channels >= 1 && audio.channel.size() == static_cast<std::size_t>(info.channels);
+  bool matches = info.frames >= 0 && info.channels >= 1 &&
+                 audio.channel.size() == static_cast<std::size_t>(info.channels);
   for (std::size_t c = 0; matches && c < audio.channel.size(); ++c)
     matches = audio.channel[c].size() == static_cast<std::size_t>(info.frames);
   if (!matches) failWrite(path, "the channel buffers do not match their frame and channel counts");

@@ -138,7 +138,8 @@ InterleavedAudio<Sample> read(std::FILE* file) {
   std::vector<std::uint8_t> formatChunk;
   for (;;) {
     std::uint8_t header[8];
-    if (!readBytes(file, header, sizeof header)) fail(formatChunk.empty() ? "no format chunk" : "no data chunk");
+    if (!readBytes(file, header, sizeof header))
+      fail(formatChunk.empty() ? "no format chunk" : "no data chunk");
     std::uint32_t size = le32(header + 4);
     if (std::memcmp(header, "fmt ", 4) == 0) {
       if (size > 4096) fail("format chunk too long");
@@ -217,7 +218,8 @@ void FloatWriter::write(const float* interleaved, std::size_t frames) {
   std::size_t samples = frames * static_cast<std::size_t>(mChannels);
   for (std::size_t done = 0; done < samples;) {
     std::size_t n = std::min(samples - done, sizeof buffer / 4);
-    for (std::size_t i = 0; i < n; ++i) put32(buffer + 4 * i, std::bit_cast<std::uint32_t>(interleaved[done + i]));
+    for (std::size_t i = 0; i < n; ++i)
+      put32(buffer + 4 * i, std::bit_cast<std::uint32_t>(interleaved[done + i]));
     if (std::fwrite(buffer, 4, n, mFile) != n) fail("write error");
     done += n;
   }

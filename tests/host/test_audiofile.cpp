@@ -108,8 +108,8 @@ struct RoundTrip {
 TEST_F(AudioFileTest, FloatFormatsRoundTripExactly) {
   std::vector<std::u8string> names = {u8"out.wav", u8"OUT.WAV", u8"out.wave", u8"Pegel-\u00e4\u00df.wav"};
 #ifndef _WIN32
-  for (const char8_t* n : {u8"out.aif", u8"out.aiff", u8"out.aifc", u8"out.caf", u8"out.w64", u8"out.rf64", u8"out.au",
-                           u8"out.snd"})
+  for (const char8_t* n : {u8"out.aif", u8"out.aiff", u8"out.aifc", u8"out.caf", u8"out.w64", u8"out.rf64",
+                           u8"out.au", u8"out.snd"})
     names.push_back(n);
 #endif
   for (const std::u8string& name : names) {
@@ -180,8 +180,9 @@ TEST_F(AudioFileTest, UnreadableFilesAreOneLineErrors) {
     const char* file;
     const char* reason;  // part of the message, where the platforms agree on it
   };
-  for (Case c : {Case{"missing.wav", "no such file"}, Case{"folder.wav", "is a directory"}, Case{"empty.wav", ""},
-                 Case{"text.wav", ""}, Case{"header.wav", ""}, Case{"nodata.wav", ""}}) {
+  for (Case c :
+       {Case{"missing.wav", "no such file"}, Case{"folder.wav", "is a directory"}, Case{"empty.wav", ""},
+        Case{"text.wav", ""}, Case{"header.wav", ""}, Case{"nodata.wav", ""}}) {
     SCOPED_TRACE(c.file);
     fs::path path = dir / c.file;
     std::string start = "cannot read \"" + path.string() + "\": ";
@@ -218,7 +219,8 @@ TEST_F(AudioFileTest, FailedWritesLeaveNothingBehind) {
       {"no extension", dir / "out", good, "no file extension"},
       {"missing folder", dir / "missing" / "out.wav", good, ""},
       {"target is a folder", dir / "taken.wav", good, ""},
-      {"zero sample rate", dir / "out.wav", qv::PlanarAudio<float>{{0, 2, 0}, {{}, {}}}, "invalid sample rate 0"},
+      {"zero sample rate", dir / "out.wav", qv::PlanarAudio<float>{{0, 2, 0}, {{}, {}}},
+       "invalid sample rate 0"},
       {"zero channels", dir / "out.wav", qv::PlanarAudio<float>{{48000, 0, 0}, {}}, ""},
       {"channel lengths differ", dir / "out.wav", shortChannel, "do not match"},
       {"channel count differs", dir / "out.wav", tooFew, "do not match"},

@@ -72,6 +72,10 @@ TEST_F(WavFileTest, RejectsWhatItCannotRead) {
   Bytes data = chunk("data", pcm({1, 2}, 2));
   Bytes truncatedFmt = riff({fmt(1, 1, 48000, 16)});
   truncatedFmt.resize(truncatedFmt.size() - 6);
+  Bytes rifx = riff({fmt(1, 1, 48000, 16), data});
+  rifx[3] = 'X';
+  Bytes shortExtensible = fmt(0xFFFE, 1, 48000, 16);  // 18 bytes instead of 40
+  shortExtensible = chunk("fmt ", Bytes(shortExtensible.begin() + 8, shortExtensible.end()));
   struct Case {
     const char* name;
     Bytes file;
@@ -80,7 +84,7 @@ TEST_F(WavFileTest, RejectsWhatItCannotRead) {
   std::vector<Case> cases = {
       {"empty", {}, "not a WAV file"},
       {"text", Bytes(40, 'a'), "not a WAV file"},
-      {"big-endian RIFX", [] { Bytes b = riff({fmt(1, 1, 48000, 16)}); b[3] = 'X'; return b; }(), "not a WAV file"},
+      {"big-endian RIFX", rifx, "not a WAV file"},
       {"no chunks", riff({}), "no format chunk"},
       {"no data", riff({fmt(1, 1, 48000, 16)}), "no data chunk"},
       {"data first", riff({data, fmt(1, 1, 48000, 16)}), "data chunk before the format chunk"},
@@ -92,9 +96,9 @@ TEST_F(WavFileTest, RejectsWhatItCannotRead) {
       {"block size", riff({fmt(1, 2, 48000, 16, 2), data}), "inconsistent format chunk"},
       {"no channels", riff({fmt(1, 0, 48000, 16), data}), "no channels"},
       {"no sample rate", riff({fmt(1, 1, 0, 16), data}), "invalid sample rate"},
-      {"extensible sub-format", riff({fmtExtensible(1, 2, 48000, 16, 16, false), data}), "unsupported WAV sub-format"},
-      {"extensible too short", riff({chunk("fmt ", [] { Bytes b = fmt(0xFFFE, 1, 48000, 16); return Bytes(b.begin() + 8, b.end()); }()), data}),
-       "extensible format chunk too short"},
+      {"extensible sub-format", riff({fmtExtensible(1, 2, 48000, 16, 16, false), data}),
+       "unsupported WAV sub-format"},
+      {"extensible too short", riff({shortExtensible, data}), "extensible format chunk too short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,15 +123,15 @@ TEST_F(WavFileTest, WritesAFloatHeaderWithItsSizes) {
   EXPECT_EQ(id(8), "WAVE");
   EXPECT_EQ(id(12), "fmt ");
   EXPECT_EQ(u32(16), 18u);
-  EXPECT_EQ(u16(20), 3);      // IEEE float
-  EXPECT_EQ(u16(22), 2);      // channels
+  EXPECT_EQ(u16(20), 3);  // IEEE float
+  EXPECT_EQ(u16(22), 2);  // channels
   EXPECT_EQ(u32(24), 44100u);
   EXPECT_EQ(u32(28), 44100u * 8);
-  EXPECT_EQ(u16(32), 8);      // bytes per frame
+  EXPECT_EQ(u16(32), 8);  // bytes per frame
   EXPECT_EQ(u16(34), 32);
   EXPECT_EQ(u16(36), 0);
   EXPECT_EQ(id(38), "fact");
-  EXPECT_EQ(u32(46), 3u);     // frames
+  EXPECT_EQ(u32(46), 3u);  // frames
   EXPECT_EQ(id(50), "data");
   EXPECT_EQ(u32(54), 24u);
   float second;
