@@ -13,6 +13,12 @@
 
 #include "host/audiofile.h"
 
+#ifdef _WIN32
+#  include <process.h>
+#else
+#  include <unistd.h>
+#endif
+
 namespace wavbytes {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -100,6 +106,23 @@ inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 inline Bytes readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An empty folder of the test's own; the process id keeps apart runs of the same test in several
+// build trees at once.
+inline std::filesystem::path freshFolder(const std::string& name) {
+#ifdef _WIN32
+  int pid = _getpid();
+#else
+  int pid = static_cast<int>(getpid());
+#endif
+  std::string leaf = name + "-" + std::to_string(pid);
+  for (char& c : leaf)
+    if (c == '/') c = '-';
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / leaf;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 // A WAV file and what it decodes to: interleaved samples, full scale +-1.
