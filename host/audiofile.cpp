@@ -321,7 +321,9 @@ AudioFileWriter::AudioFileWriter(const fs::path& path, int sampleRate, int chann
     m.sf = sf_open_fd(m.fd, SFM_WRITE, &sfInfo, SF_FALSE);
     if (!m.sf) failWrite(path, oneLine(sf_strerror(nullptr)));
     // The PEAK chunk that libsndfile adds to float WAV and AIFF stays: it carries the time of writing,
-    // so the bytes differ from run to run, but turning it off garbles short AIFF files (1.2.0).
+    // so the bytes differ from run to run, but turning it off garbles short AIFF files in
+    // libsndfile 1.2.0.
+
     // Integer formats (FLAC) clip beyond full scale instead of wrapping round.
     sf_command(m.sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 #endif
