@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -43,7 +44,12 @@ struct TestPlug : IPlugAAX {
       outputs[1][i] = inputs[1][i] + 10.0;
     }
   }
-  void ResetProcessing() QV_NONBLOCKING override { resets.push_back(blocks); }
+  void ResetProcessing() QV_NONBLOCKING override
+  {
+    if (nResets < kMaxResets) resetAt[nResets] = blocks;
+    ++nResets;
+  }
+  std::vector<int> resets() const { return {resetAt, resetAt + std::min(nResets, kMaxResets)}; }
 
   void ApplyParamChange(int idx) override { changes.push_back(idx); }
   bool EditorIsOpen() const override { return editorOpen; }
@@ -53,7 +59,9 @@ struct TestPlug : IPlugAAX {
   int lastFrames = -1;
   sample* seen[4] = {};
   double inputSum[4] = {};
-  std::vector<int> resets;  // number of blocks processed before each reset
+  static constexpr int kMaxResets = 16;
+  int resetAt[kMaxResets] = {};  // blocks processed before each reset
+  int nResets = 0;
   std::vector<int> changes;
   bool editorOpen = false;
   std::vector<std::pair<int, double>> editorValues;
@@ -159,22 +167,22 @@ TEST(IPlugAAXRender, ResetsBeforeEachBlockLongerThanTheBlockSize)
   };
   render(512);
   render(100);
-  EXPECT_TRUE(p->resets.empty());
+  EXPECT_TRUE(p->resets().empty());
   render(513);
-  EXPECT_EQ(p->resets, std::vector<int>{2});
+  EXPECT_EQ(p->resets(), std::vector<int>{2});
   EXPECT_EQ(p->GetBlockSize(), 513);
   render(513);
   render(4096);
-  EXPECT_EQ(p->resets, (std::vector<int>{2, 4}));
+  EXPECT_EQ(p->resets(), (std::vector<int>{2, 4}));
 
   // Longer than the buffers: one reset, then pieces of the buffer size.
   const int blocksBefore = p->blocks;
   render(40000);
-  EXPECT_EQ(p->resets.size(), 3u);
+  EXPECT_EQ(p->resets().size(), 3u);
   EXPECT_EQ(p->blocks - blocksBefore, 3);
   EXPECT_EQ(p->lastFrames, 40000 - 2 * IPlugProcessor::kMaxBlockSize);
   render(40000);
-  EXPECT_EQ(p->resets.size(), 3u);
+  EXPECT_EQ(p->resets().size(), 3u);
 }
 
 TEST(IPlugAAXRender, ZeroFramesStillReachTheProcessing)
@@ -235,7 +243,7 @@ TEST(IPlugAAX, HostInitialisationStoresTheRateAndResets)
   auto p = std::make_unique<TestPlug>();
   p->HostInitialize(96000.0);
   EXPECT_EQ(p->GetSampleRate(), 96000.0);
-  EXPECT_EQ(p->resets, std::vector<int>{0});
+  EXPECT_EQ(p->resets(), std::vector<int>{0});
 }
 
 TEST(IPlugAPIBase, HostChangeStoresConstrainedValueThenNotifies)
