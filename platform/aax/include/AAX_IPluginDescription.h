@@ -14,7 +14,7 @@ public:
     virtual const char* PackageName(int32_t index) const = 0;  // null outside the range
     // Null while no manufacturer name was set.
     virtual const char* ManufacturerName() const = 0;
-    // False while no package version was set.
+    // False while no package version was set; version may be null to ask only that.
     virtual bool GetPackageVersion(uint32_t* version) const = 0;
 
     // The effects added to the collection, in order.

@@ -41,8 +41,8 @@ public:
     }
     bool GetPackageVersion(uint32_t* version) const override
     {
-        if (!mHasPackageVersion || !version) return false;
-        *version = mPackageVersion;
+        if (!mHasPackageVersion) return false;
+        if (version) *version = mPackageVersion;
         return true;
     }
     int32_t NumEffects() const override { return int32_t(mEffects.size()); }
