@@ -57,6 +57,11 @@ struct AllocationCounter {
 };
 }  // namespace
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC sees malloc in new and free in delete as a mismatch once both are inlined; they pair up.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 // The standard library's other non-aligned forms (arrays, nothrow) come through this one.
 void* operator new(std::size_t size)
 {
