@@ -34,7 +34,17 @@ public:
     ACF_FORWARD_IACFUNKNOWN_TO_CACFUNKNOWN()
 
 protected:
-    ACFRESULT InternalQueryInterface(const acfIID& iid, void** outInterface) override;
+    ACFRESULT InternalQueryInterface(const acfIID& iid, void** outInterface) override
+    {
+        if (!outInterface) return ACF_E_POINTER;
+        void* found = nullptr;
+        if (iid == IID_IACFUnknown) found = static_cast<IACFUnknown*>(this);
+        else if (iid == IID_AAX_IACFEffectGUI) found = static_cast<AAX_IACFEffectGUI*>(this);
+        if (!found) return CACFUnknown::InternalQueryInterface(iid, outInterface);
+        *outInterface = found;
+        InternalAddRef();
+        return ACF_OK;
+    }
 };
 
 // Keeps the instance and the parent window and calls the hooks: CreateViewContents once at

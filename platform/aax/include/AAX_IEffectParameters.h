@@ -2,7 +2,8 @@
 
 // The effect-parameters interface with its reference counting: what an instance's create
 // procedure returns. AddRef, Release and QueryInterface forward to the CACFUnknown base, which
-// deletes the object when the last reference goes.
+// deletes the object when the last reference goes. All of it is inline, so a host that holds an
+// instance by this type needs none of the library's code.
 
 #include "AAX_IACFEffectParameters.h"
 #include "CACFUnknown.h"
@@ -13,5 +14,18 @@ public:
 
 protected:
     // IACFUnknown and the four revisions of AAX_IACFEffectParameters.
-    ACFRESULT InternalQueryInterface(const acfIID& iid, void** outInterface) override;
+    ACFRESULT InternalQueryInterface(const acfIID& iid, void** outInterface) override
+    {
+        if (!outInterface) return ACF_E_POINTER;
+        void* found = nullptr;
+        if (iid == IID_IACFUnknown) found = static_cast<IACFUnknown*>(this);
+        else if (iid == IID_AAX_IACFEffectParameters) found = static_cast<AAX_IACFEffectParameters*>(this);
+        else if (iid == IID_AAX_IACFEffectParameters_V2) found = static_cast<AAX_IACFEffectParameters_V2*>(this);
+        else if (iid == IID_AAX_IACFEffectParameters_V3) found = static_cast<AAX_IACFEffectParameters_V3*>(this);
+        else if (iid == IID_AAX_IACFEffectParameters_V4) found = static_cast<AAX_IACFEffectParameters_V4*>(this);
+        if (!found) return CACFUnknown::InternalQueryInterface(iid, outInterface);
+        *outInterface = found;
+        InternalAddRef();
+        return ACF_OK;
+    }
 };

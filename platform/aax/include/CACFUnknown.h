@@ -22,12 +22,27 @@ public:
 protected:
     // Returns ACF_E_NOINTERFACE. A derived class answers for its interfaces (and for
     // IID_IACFUnknown), adds a reference to what it returns, and defers to its base otherwise.
-    virtual ACFRESULT InternalQueryInterface(const acfIID& iid, void** outInterface);
+    virtual ACFRESULT InternalQueryInterface(const acfIID& /*iid*/, void** outInterface)
+    {
+        if (!outInterface) return ACF_E_POINTER;
+        *outInterface = nullptr;
+        return ACF_E_NOINTERFACE;
+    }
 
     // Both return the new count. The count starts at 0; when a release brings it back to 0,
-    // FinalRelease runs and then the object deletes itself.
-    uint32_t InternalAddRef();
-    uint32_t InternalRelease();
+    // FinalRelease runs and then the object deletes itself (through its virtual destructor, so
+    // in the module that made it). Inline, like everything a host may reach through an object's
+    // class, so that a host needs no code of the library's.
+    uint32_t InternalAddRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t InternalRelease()
+    {
+        const uint32_t count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (count == 0) {
+            FinalRelease();
+            delete this;
+        }
+        return count;
+    }
 
     // Last chance to let go of what the object holds, while it is still whole.
     virtual void FinalRelease() {}

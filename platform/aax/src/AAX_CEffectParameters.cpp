@@ -3,21 +3,6 @@
 #include <cmath>
 #include <string>
 
-ACFRESULT AAX_IEffectParameters::InternalQueryInterface(const acfIID& iid, void** outInterface)
-{
-    if (!outInterface) return ACF_E_POINTER;
-    void* found = nullptr;
-    if (iid == IID_IACFUnknown) found = static_cast<IACFUnknown*>(this);
-    else if (iid == IID_AAX_IACFEffectParameters) found = static_cast<AAX_IACFEffectParameters*>(this);
-    else if (iid == IID_AAX_IACFEffectParameters_V2) found = static_cast<AAX_IACFEffectParameters_V2*>(this);
-    else if (iid == IID_AAX_IACFEffectParameters_V3) found = static_cast<AAX_IACFEffectParameters_V3*>(this);
-    else if (iid == IID_AAX_IACFEffectParameters_V4) found = static_cast<AAX_IACFEffectParameters_V4*>(this);
-    if (!found) return CACFUnknown::InternalQueryInterface(iid, outInterface);
-    *outInterface = found;
-    InternalAddRef();
-    return ACF_OK;
-}
-
 AAX_CEffectParameters::~AAX_CEffectParameters() { ReleaseController(); }
 
 void AAX_CEffectParameters::ReleaseController()

@@ -1,0 +1,204 @@
+// A host's view of a plug-in library: loaded by path, reached only through its exports and the
+// interfaces they hand out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AAX_Exports.h"
+#include "AAX_IEffectParameters.h"
+#include "AAX_IPluginDescription.h"
+#include "aax_test_host.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <elf.h>
+#endif
+
+namespace {
+
+const std::set<std::string> kExports = {"ACFCanUnloadNow",   "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
+                                        "ACFRegisterPlugin", "ACFShutdown",        "ACFStartup"};
+
+class Library {
+public:
+    Library()
+    {
+#if defined(_WIN32)
+        mHandle = LoadLibraryA(QV_AAX_TEST_MODULE_NAME);
+#else
+        mHandle = dlopen(QV_AAX_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
+    ~Library()
+    {
+#if defined(_WIN32)
+        if (mHandle) FreeLibrary(mHandle);
+#else
+        if (mHandle) dlclose(mHandle);
+#endif
+    }
+    bool Loaded() const { return mHandle != nullptr; }
+
+    void* Find(const char* name) const
+    {
+#if defined(_WIN32)
+        return reinterpret_cast<void*>(GetProcAddress(mHandle, name));
+#else
+        return dlsym(mHandle, name);
+#endif
+    }
+    template <typename F>
+    F Entry(const char* name) const
+    {
+        return reinterpret_cast<F>(Find(name));
+    }
+
+    // Every name the library exports.
+    std::set<std::string> Exports() const
+    {
+        std::set<std::string> names;
+#if defined(_WIN32)
+        const auto* base = reinterpret_cast<const uint8_t*>(mHandle);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        if (dir.Size == 0) return names;
+        const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+        const auto* nameTable = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+        for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+            names.insert(reinterpret_cast<const char*>(base + nameTable[i]));
+        // Exports by number alone would not show as names.
+        if (exports->NumberOfFunctions != exports->NumberOfNames) names.insert("(unnamed export)");
+#else
+        // The defined, visible global and weak symbols of the file's dynamic symbol table. GNU
+        // unique symbols (statics of the standard library's inline templates) are left out: they
+        // ignore visibility, and the runtime merges them with its own.
+        std::ifstream file(QV_AAX_TEST_MODULE, std::ios::binary);
+        const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (image.size() < sizeof(Elf64_Ehdr)) return names;
+        const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
+        const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
+        for (int s = 0; s < header->e_shnum; ++s) {
+            if (sections[s].sh_type != SHT_DYNSYM) continue;
+            const char* strings = image.data() + sections[sections[s].sh_link].sh_offset;
+            const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[s].sh_offset);
+            const size_t count = sections[s].sh_size / sizeof(Elf64_Sym);
+            for (size_t i = 1; i < count; ++i) {
+                const Elf64_Sym& sym = symbols[i];
+                const int bind = ELF64_ST_BIND(sym.st_info);
+                if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) ||
+                    ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT)
+                    continue;
+                names.insert(strings + sym.st_name);
+            }
+        }
+#endif
+        return names;
+    }
+
+private:
+#if defined(_WIN32)
+    HMODULE mHandle = nullptr;
+#else
+    void* mHandle = nullptr;
+#endif
+};
+
+TEST(AAXModule, ExportsTheSevenEntryPointsAndNothingElse)
+{
+    Library library;
+    ASSERT_TRUE(library.Loaded());
+    for (const std::string& name : kExports) EXPECT_NE(library.Find(name.c_str()), nullptr) << name;
+    std::set<std::string> exported = library.Exports();
+#if !defined(_WIN32)
+    // The linker's own markers of the data segment carry no code.
+    for (const char* marker : {"_edata", "_end", "__bss_start"}) exported.erase(marker);
+#endif
+    EXPECT_EQ(exported, kExports);
+    for (const char* hidden : {"DescribeEffects", "AAXRegisterPlugin", "_ZN11CACFUnknown21GetActiveObjectCountEv"})
+        EXPECT_EQ(library.Find(hidden), nullptr) << hidden;
+}
+
+TEST(AAXModule, AHostRegistersCreatesRendersAndUnloads)
+{
+    Library library;
+    ASSERT_TRUE(library.Loaded());
+    auto startup = library.Entry<ACFStartupProc>("ACFStartup");
+    auto shutdown = library.Entry<ACFShutdownProc>("ACFShutdown");
+    auto registerPlugin = library.Entry<ACFRegisterPluginProc>("ACFRegisterPlugin");
+    auto canUnload = library.Entry<ACFCanUnloadNowProc>("ACFCanUnloadNow");
+    ASSERT_TRUE(startup && shutdown && registerPlugin && canUnload);
+
+    RecordingHostServices services;
+    ASSERT_EQ(startup(&services), ACF_OK);
+    EXPECT_EQ(canUnload(nullptr), ACF_OK);
+
+    IACFUnknown* definition = nullptr;
+    ASSERT_EQ(registerPlugin(nullptr, &definition), AAX_SUCCESS);
+    void* found = nullptr;
+    ASSERT_EQ(definition->QueryInterface(IID_AAX_IPluginDescription, &found), ACF_OK);
+    definition->Release();
+    auto* description = static_cast<AAX_IPluginDescription*>(found);
+    ASSERT_EQ(description->NumEffects(), 1);
+    EXPECT_STREQ(description->EffectID(0), "com.test.aax.Probe");
+    const AAX_IEffectDescriptor* effect = description->Effect(0);
+    EXPECT_STREQ(effect->Name(0), "Probe");
+    ASSERT_EQ(effect->NumComponents(), 1);
+    const AAX_IComponentDescriptor* component = effect->Component(0);
+    AAX_CPropertyValue stem = 0;
+    EXPECT_TRUE(component->ProcessProcProperties(0)->GetProperty(AAX_eProperty_InputStemFormat, &stem));
+    EXPECT_EQ(stem, AAX_eStemFormat_Mono);
+    const AAX_CProcessProc render = component->ProcessProc(0);
+    auto create = reinterpret_cast<AAX_CEffectParametersCreateProc>(
+        effect->FindProcPtr(AAX_eProcPtrID_Create_EffectParameters));
+    ASSERT_TRUE(render && create);
+
+    AAX_IEffectParameters* instance = create();
+    ASSERT_NE(instance, nullptr);
+    instance->AddRef();
+    TestController controller(48000.0, AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+    ASSERT_EQ(instance->Initialize(&controller), AAX_SUCCESS);
+
+    // Texts come back in the host's own string objects.
+    AAX_CString id, name, shown;
+    ASSERT_EQ(instance->GetParameterIDFromIndex(0, &id), AAX_SUCCESS);
+    instance->GetParameterName(id.Get(), &name);
+    EXPECT_STREQ(name.Get(), "Gain");
+    double normalized = 0;
+    ASSERT_EQ(instance->GetParameterRealToNormalized("1", 0.5, &normalized), AAX_SUCCESS);
+    ASSERT_EQ(instance->SetParameterNormalizedValue("1", normalized), AAX_SUCCESS);
+    instance->GetParameterStringFromValue("1", normalized, &shown, 0);
+    EXPECT_STREQ(shown.Get(), "0.50x");
+
+    float in[4] = {1.0f, -2.0f, 0.5f, 0.0f}, out[4] = {};
+    const float* inputs[1] = {in};
+    float* outputs[1] = {out};
+    const AAX_SRenderContext context{instance, inputs, 1, outputs, 1, nullptr, 4};
+    render(&context);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], -1.0f);
+    EXPECT_EQ(out[2], 0.25f);
+    EXPECT_EQ(controller.latency, 4);
+
+    // Alive while the host holds the instance or the description.
+    EXPECT_EQ(canUnload(nullptr), ACF_FALSE);
+    EXPECT_EQ(instance->Release(), 0u);
+    EXPECT_EQ(controller.refs, 0);
+    EXPECT_EQ(canUnload(nullptr), ACF_FALSE);
+    description->Release();
+    EXPECT_EQ(canUnload(nullptr), ACF_OK);
+
+    EXPECT_EQ(shutdown(nullptr), ACF_OK);
+    EXPECT_EQ(services.refs, 0);
+    EXPECT_TRUE(services.traces.empty());
+}
+
+}  // namespace
