@@ -2,9 +2,12 @@
 
 // An instance's editor object, made by the procedure registered under
 // AAX_eProcPtrID_Create_EffectGUI. The host initialises it with the instance's effect-parameters
-// object, then gives it a native parent window to open in and takes it away to close.
+// object, then gives it a native parent window to open in and takes it away to close. As with
+// the effect parameters, a host converts the create procedure's result to AAX_IACFEffectGUI* and
+// calls only through that.
 
 #include "AAX.h"
+#include "AAX_IEffectParameters.h"
 #include "ACF.h"
 #include "CACFUnknown.h"
 
@@ -15,9 +18,9 @@ struct AAX_Size {
 
 class AAX_IACFEffectGUI : public IACFUnknown {
 public:
-    // effect is not referenced: the host keeps the instance alive while its editor object is
-    // initialised.
-    virtual AAX_Result Initialize(AAX_IEffectParameters* effect) = 0;
+    // effect is the instance's create-procedure result. It is not referenced: the host keeps the
+    // instance alive while its editor object is initialised.
+    virtual AAX_Result Initialize(AAX_IACFEffectParameters_V4* effect) = 0;
     virtual AAX_Result Uninitialize() = 0;
     // nativeParent is an HWND on Windows and an X11 Window (cast) on Linux; null closes the view.
     virtual AAX_Result SetViewContainer(void* nativeParent) = 0;
@@ -52,7 +55,7 @@ protected:
 // at Uninitialize).
 class AAX_CEffectGUI : public AAX_IEffectGUI {
 public:
-    AAX_Result Initialize(AAX_IEffectParameters* effect) override;
+    AAX_Result Initialize(AAX_IACFEffectParameters_V4* effect) override;
     AAX_Result Uninitialize() override;
     AAX_Result SetViewContainer(void* nativeParent) override;
     // 0 by 0 here.
@@ -63,10 +66,10 @@ protected:
     virtual void CreateViewContainer() {}
     virtual void DeleteViewContainer() {}
 
-    AAX_IEffectParameters* GetEffectParameters() const { return mEffect; }
+    AAX_IEffectParameters* GetEffectParameters() const { return static_cast<AAX_IEffectParameters*>(mEffect); }
     void* GetViewContainerPtr() const { return mViewContainer; }
 
 private:
-    AAX_IEffectParameters* mEffect = nullptr;
+    AAX_IACFEffectParameters_V4* mEffect = nullptr;
     void* mViewContainer = nullptr;
 };

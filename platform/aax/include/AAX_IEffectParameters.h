@@ -2,8 +2,11 @@
 
 // The effect-parameters interface with its reference counting: what an instance's create
 // procedure returns. AddRef, Release and QueryInterface forward to the CACFUnknown base, which
-// deletes the object when the last reference goes. All of it is inline, so a host that holds an
-// instance by this type needs none of the library's code.
+// deletes the object when the last reference goes.
+//
+// This class is the plug-in's side. A host converts what the create procedure returns to
+// AAX_IACFEffectParameters_V4* at once and calls only through that pure interface; calls through
+// this class would compile the library's code into the host.
 
 #include "AAX_IACFEffectParameters.h"
 #include "CACFUnknown.h"

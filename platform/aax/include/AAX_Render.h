@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
-class AAX_IEffectParameters;
+class AAX_IACFEffectParameters_V4;
 
 // One block for one instance. Buffers are single-precision, non-interleaved, mNumSamples long.
 // Channel counts follow the component's stem formats. An input entry may be null (that channel
 // is not connected: silence), and so may an output entry (the host does not take that channel).
 struct AAX_SRenderContext {
-    AAX_IEffectParameters* mEffect;  // the instance, as its create procedure returned it
+    // The instance: its create procedure's result, converted. A plug-in static_casts it back
+    // to its own class.
+    AAX_IACFEffectParameters_V4* mEffect;
     const float* const* mInputs;
     int32_t mNumInputChannels;
     float* const* mOutputs;

@@ -30,9 +30,7 @@ protected:
     }
 
     // Both return the new count. The count starts at 0; when a release brings it back to 0,
-    // FinalRelease runs and then the object deletes itself (through its virtual destructor, so
-    // in the module that made it). Inline, like everything a host may reach through an object's
-    // class, so that a host needs no code of the library's.
+    // FinalRelease runs and then the object deletes itself, through its virtual destructor.
     uint32_t InternalAddRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     uint32_t InternalRelease()
     {

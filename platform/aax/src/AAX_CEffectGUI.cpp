@@ -1,6 +1,6 @@
 #include "AAX_EffectGUI.h"
 
-AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* effect)
+AAX_Result AAX_CEffectGUI::Initialize(AAX_IACFEffectParameters_V4* effect)
 {
     if (!effect) return AAX_ERROR_NULL_OBJECT;
     mEffect = effect;

@@ -161,7 +161,7 @@ TEST(AAXModule, AHostRegistersCreatesRendersAndUnloads)
         effect->FindProcPtr(AAX_eProcPtrID_Create_EffectParameters));
     ASSERT_TRUE(render && create);
 
-    AAX_IEffectParameters* instance = create();
+    AAX_IACFEffectParameters_V4* instance = create();
     ASSERT_NE(instance, nullptr);
     instance->AddRef();
     TestController controller(48000.0, AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
