@@ -53,12 +53,13 @@ void AAX_CHostServices::HandleAssertFailure(const char* file, int32_t line, cons
 
 void AAX_CHostServices::Trace(int32_t priority, const char* format, ...)
 {
+    if (!format) return;
     AAX_IACFHostServices* services = Acquire();
     if (!services) return;
     char message[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format ? format : "", args);
+    std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     services->Trace(priority, message);
     services->Release();

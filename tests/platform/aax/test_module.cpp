@@ -78,9 +78,7 @@ public:
         // Exports by number alone would not show as names.
         if (exports->NumberOfFunctions != exports->NumberOfNames) names.insert("(unnamed export)");
 #else
-        // The defined, visible global and weak symbols of the file's dynamic symbol table. GNU
-        // unique symbols (statics of the standard library's inline templates) are left out: they
-        // ignore visibility, and the runtime merges them with its own.
+        // The defined, visible symbols of the file's dynamic symbol table.
         std::ifstream file(QV_AAX_TEST_MODULE, std::ios::binary);
         const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (image.size() < sizeof(Elf64_Ehdr)) return names;
@@ -94,7 +92,7 @@ public:
             for (size_t i = 1; i < count; ++i) {
                 const Elf64_Sym& sym = symbols[i];
                 const int bind = ELF64_ST_BIND(sym.st_info);
-                if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) ||
+                if (sym.st_shndx == SHN_UNDEF || bind == STB_LOCAL ||
                     ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT)
                     continue;
                 names.insert(strings + sym.st_name);
