@@ -32,7 +32,8 @@ public:
 
     // One atomic value: safe to read on the audio thread while a host thread sets it.
     virtual double GetNormalizedValue() const QV_NONBLOCKING = 0;
-    // Clamped to 0..1; a NaN is ignored.
+    // The value the host sees, clamped to 0..1; a NaN is ignored. It does not call the instance
+    // back: a plug-in uses it to tell the host of a change it made itself.
     virtual void SetNormalizedValue(double normalized) = 0;
     virtual double GetNormalizedDefaultValue() const = 0;
 
