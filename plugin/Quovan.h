@@ -70,6 +70,13 @@ public:
   // Envelope and gain computer, half-band filters and dry delay positions back to a known state.
   void ResetProcessing() QV_NONBLOCKING override;
 
+  // The state chunk, 140 bytes little-endian: int32 editor width, int32 editor height, float32
+  // editor scale, then the stored value of every slot in index order as a float64. Writing
+  // always succeeds; reading returns the position after the last value, or -1 when the data ran
+  // out.
+  bool WriteState(iplug::IByteChunk& chunk) const override;
+  int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
+
   // The editor's graphics context, made when the host opens the editor (null: no editor yet).
   iplug::igraphics::IGraphics* CreateEditorGraphics();
   // Attaches the controls to a new context.

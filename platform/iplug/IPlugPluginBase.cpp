@@ -37,4 +37,27 @@ const char* IPluginBase::GetPresetName(int idx) const
   return mPresetNames[static_cast<std::size_t>(idx)].c_str();
 }
 
+bool IPluginBase::SerializeParams(IByteChunk& chunk) const
+{
+  for (int i = 0; i < NParams(); ++i) {
+    const double value = GetParam(i)->Value();
+    const int before = chunk.Size();
+    if (chunk.Put(&value) == before) return false;
+  }
+  return true;
+}
+
+int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
+{
+  int pos = startPos;
+  for (int i = 0; i < NParams() && pos >= 0; ++i) {
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    GetParam(i)->Set(value);
+  }
+  // Only now, so that every handler call sees the whole restored state.
+  for (int i = 0; i < NParams(); ++i) OnParamChange(i, kPresetRecall, -1);
+  return pos;
+}
+
 }  // namespace iplug

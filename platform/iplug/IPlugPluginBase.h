@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/realtime.h"
+#include "platform/iplug/IByteChunk.h"
 #include "platform/iplug/IGEditorDelegate.h"
 #include "platform/iplug/IPlugConfig.h"
 #include "platform/iplug/IPlugParameter.h"
@@ -44,6 +45,23 @@ public:
 
   int NPresets() const { return static_cast<int>(mPresetNames.size()); }
   const char* GetPresetName(int idx) const;
+
+  // The state writer and reader behind the host's chunk requests; by default the parameters
+  // alone. WriteState appends to chunk and returns whether it wrote everything. ReadState reads
+  // from startPos and returns the position after the last value read, or -1 when the data ran
+  // out.
+  virtual bool WriteState(IByteChunk& chunk) const { return SerializeParams(chunk); }
+  virtual int ReadState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
+
+  // Appends every slot's stored value, in index order, as a float64; stops at the first that
+  // does not fit. Returns whether all were appended.
+  bool SerializeParams(IByteChunk& chunk) const;
+  // Reads one float64 per slot from startPos and stores it constrained (stepped slots rounded,
+  // halves away from zero, then clamped to the range). The slot at which the data runs out gets
+  // its constrained 0.0 and the later slots keep their values. Then, with every value stored,
+  // runs the change notification for each slot in index order (source kPresetRecall), also when
+  // nothing was read. Returns the position after the last value, or -1.
+  int UnserializeParams(const IByteChunk& chunk, int startPos);
 
 private:
   std::vector<std::unique_ptr<IParam>> mParams;
