@@ -17,8 +17,9 @@ enum AAX_EError : int32_t {
 
     AAX_ERROR_INVALID_PARAMETER_ID = -20100,     // no host parameter has that identifier
     AAX_ERROR_INVALID_PARAMETER_INDEX = -20101,  // index outside 0 .. number of parameters - 1
-    AAX_ERROR_INCORRECT_CHUNK_SIZE = -20102,     // the host's chunk record has too little room
+    AAX_ERROR_INCORRECT_CHUNK_SIZE = -20102,     // a chunk record with too little room, or a chunk too short to restore
     AAX_ERROR_INVALID_ARGUMENT = -20103,         // a value or object the call cannot take
+    AAX_ERROR_MALFORMED_CHUNK = -20104,          // a chunk whose contents the instance cannot take
 };
 
 // The code's name, or null for a value that is not one code.
@@ -34,6 +35,7 @@ constexpr const char* AAX_ResultName(AAX_Result result)
     case AAX_ERROR_INVALID_PARAMETER_INDEX: return "AAX_ERROR_INVALID_PARAMETER_INDEX";
     case AAX_ERROR_INCORRECT_CHUNK_SIZE: return "AAX_ERROR_INCORRECT_CHUNK_SIZE";
     case AAX_ERROR_INVALID_ARGUMENT: return "AAX_ERROR_INVALID_ARGUMENT";
+    case AAX_ERROR_MALFORMED_CHUNK: return "AAX_ERROR_MALFORMED_CHUNK";
     default: return nullptr;
     }
 }
