@@ -27,6 +27,7 @@ void IPlugAAX::SetLatency(int samples) QV_NONBLOCKING
 {
   IPlugProcessor::SetLatency(samples);
   mLatencyDelay.SetDelay(samples);
+  if (AAX_IController* controller = Controller()) controller->SetSignalLatency(samples);
 }
 
 void IPlugAAX::RenderAudio(const float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
@@ -35,7 +36,8 @@ void IPlugAAX::RenderAudio(const float* const* inputs, int nInputs, float* const
   const int nIn = std::clamp(nInputs, 0, mMainInputs);
   const int nOut = std::clamp(nOutputs, 0, MaxNChannels(kOutput));
   const bool hasSideChain = sideChain != nullptr && mSideChainWidth > 0;
-  SetChannelConnections(kInput, 0, nIn, true);
+  // A null entry is a channel the host does not connect (input) or does not take (output).
+  for (int ch = 0; ch < nIn; ++ch) SetChannelConnections(kInput, ch, 1, inputs[ch] != nullptr);
   SetChannelConnections(kInput, nIn, mMainInputs - nIn, false);
   SetChannelConnections(kInput, mSideChainStart, 1, hasSideChain);
   SetChannelConnections(kInput, mSideChainStart + 1, mSideChainWidth - 1, false);
@@ -56,6 +58,7 @@ void IPlugAAX::RenderAudio(const float* const* inputs, int nInputs, float* const
   for (int offset = 0; offset < nFrames; offset += chunk) {
     const int n = std::min(chunk, nFrames - offset);
     for (int ch = 0; ch < nIn; ++ch) {
+      if (!inputs[ch]) continue;
       const float* src = inputs[ch] + offset;
       sample* dst = ScratchBuffer(kInput, ch);
       for (int i = 0; i < n; ++i) dst[i] = src[i];
@@ -78,6 +81,7 @@ void IPlugAAX::RenderAudio(const float* const* inputs, int nInputs, float* const
     }
 
     for (int ch = 0; ch < nOut; ++ch) {
+      if (!outputs[ch]) continue;
       const sample* src = out[ch];
       float* dst = outputs[ch] + offset;
       for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]);

@@ -29,12 +29,14 @@ public:
   void SetMasterBypass(bool bypassed) QV_NONBLOCKING { mMasterBypass.store(bypassed, std::memory_order_relaxed); }
   bool GetMasterBypass() const QV_NONBLOCKING { return mMasterBypass.load(std::memory_order_relaxed); }
 
-  // Also resizes the master-bypass delay line (which restarts from silence).
+  // Also resizes the master-bypass delay line (which restarts from silence) and reports the new
+  // signal latency to the host's controller, once the host has initialised the instance.
   void SetLatency(int samples) QV_NONBLOCKING override;
 
   // One host block on the audio thread. inputs holds the host's nInputs main input channels,
   // outputs its nOutputs output channels (mono 1 and 1, stereo 2 and 2), sideChain the host's
-  // side-chain channel or null, each of nFrames samples; outputs may alias inputs.
+  // side-chain channel or null, each of nFrames samples; outputs may alias inputs, and a null
+  // entry is a channel the host does not connect (silence) or does not take.
   // The samples are widened to the scratch buffers, the host's side-chain becoming the first
   // channel of the side-chain bus (input 2) and every other unconnected input silent; outputs the
   // host does not take are scratch buffers. A block longer than the block size first grows it and
