@@ -1,0 +1,68 @@
+#pragma once
+
+// What every command of the host shares: its two kinds of failure, the command-line parser,
+// numbers and paths as the user writes them, and where the program itself lives.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a file, the plug-in or the system failed
+inline constexpr int kExitUsage = 2;    // the command line asked for something that does not exist
+
+// The command line is wrong. The message is one line, without the program's name.
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Running the command failed. The message is one line, without the program's name.
+class HostError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A command's arguments: the options it knows, each with or without a value, in "--name VALUE"
+// or "--name=VALUE" form; everything else is positional ("--" ends the options).
+class Arguments {
+public:
+  // options maps each known option (with its dashes) to whether it takes a value.
+  Arguments(const std::vector<std::string>& args, const std::map<std::string, bool>& options);
+
+  const std::vector<std::string>& positional() const { return mPositional; }
+  bool has(const std::string& option) const;
+  // The last value given, if any.
+  std::optional<std::string> last(const std::string& option) const;
+  // Every value given, in order.
+  std::vector<std::string> all(const std::string& option) const;
+
+private:
+  std::vector<std::string> mPositional;
+  std::vector<std::pair<std::string, std::string>> mOptions;
+};
+
+// A finite decimal number that fills the whole text ("-3", "0.5", "1e3"); nothing otherwise.
+std::optional<double> parseNumber(const std::string& text);
+
+// A path from the UTF-8 text of an argument.
+std::filesystem::path pathFromUtf8(const std::string& text);
+// The path as UTF-8 text, for messages.
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// The folder that holds the running program.
+std::filesystem::path programFolder();
+
+// The program's arguments (without its name) as UTF-8 texts.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// A number for messages and listings: as short as it can be while it reads back the same.
+std::string formatNumber(double value);
+
+}  // namespace qv

@@ -1,0 +1,82 @@
+// quovan: the command-line host of the Quovan plug-in library.
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/audiofile.h"
+#include "host/cli.h"
+#include "host/commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quovan COMMAND [ARGUMENTS]\n"
+    "\n"
+    "  quovan info\n"
+    "      the plug-in's description and its host parameters\n"
+    "  quovan render IN OUT [--set NAME=VALUE]... [--sidechain FILE] [--block N] [--raw]\n"
+    "      compresses the audio file IN (mono or stereo) into OUT, 32-bit float in the format of\n"
+    "      OUT's extension\n"
+    "      --set NAME=VALUE  a parameter by its name (\"Mid Gain\") or identifier (\"7\"), in its own\n"
+    "                        units; see quovan info\n"
+    "      --sidechain FILE  the side-chain input, as long as IN and at its rate (the plug-in\n"
+    "                        listens to it with --set Sidechain=1)\n"
+    "      --block N         samples per render call, 512 unless given\n"
+    "      --raw             the output as the plug-in returns it, not moved back by its latency\n"
+    "\n"
+    "Every command takes --plugin PATH, the plug-in library to load (by default the one built\n"
+    "beside this program).\n";
+
+struct Command {
+  const char* name;
+  std::function<int(const std::vector<std::string>&)> run;
+};
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> list = {
+      {"info", qv::runInfo},
+      {"render", qv::runRender},
+  };
+  return list;
+}
+
+int fail(int code, const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "quovan: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = qv::utf8Arguments(argc, argv);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return qv::kExitUsage;
+  }
+  const std::string& name = args.front();
+  if (name == "--help" || name == "-h" || name == "help") {
+    std::fputs(kUsage, stdout);
+    return qv::kExitOk;
+  }
+  try {
+    for (const Command& command : commands())
+      if (name == command.name) return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
+    std::string known;
+    for (const Command& command : commands()) known += std::string(known.empty() ? "" : ", ") + command.name;
+    return fail(qv::kExitUsage, "unknown command \"" + name + "\"; the commands are " + known + " (quovan --help)");
+  } catch (const qv::UsageError& e) {
+    return fail(qv::kExitUsage, e.what());
+  } catch (const qv::HostError& e) {
+    return fail(qv::kExitFailure, e.what());
+  } catch (const qv::AudioFileError& e) {
+    return fail(qv::kExitFailure, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(qv::kExitFailure, "out of memory");
+  } catch (const std::exception& e) {
+    return fail(qv::kExitFailure, e.what());
+  }
+}
