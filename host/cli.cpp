@@ -106,6 +106,7 @@ std::filesystem::path programFolder() {
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
 #ifdef _WIN32
   // argv is in the ANSI code page, which cannot hold every file name; the wide command line can.
+  (void)argc;
   (void)argv;
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -106,8 +106,13 @@ inline Outcome runProgram(const fs::path& program, const std::vector<std::string
   }
   posix_spawn_file_actions_destroy(&actions);
 #endif
-  run.out = readText(outFile);
-  run.err = readText(errFile);
+  // Windows writes text with "\r\n"; compare lines alike everywhere.
+  const auto lines = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  run.out = lines(readText(outFile));
+  run.err = lines(readText(errFile));
   fs::remove(outFile);
   fs::remove(errFile);
   return run;
