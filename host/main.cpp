@@ -26,6 +26,12 @@ constexpr const char* kUsage =
     "                        listens to it with --set Sidechain=1)\n"
     "      --block N         samples per render call, 512 unless given\n"
     "      --raw             the output as the plug-in returns it, not moved back by its latency\n"
+    "      --state FILE      starts from the plug-in state saved in FILE (before the --set values)\n"
+    "      --save-state FILE saves the plug-in's state after rendering into FILE\n"
+    "  quovan state show FILE\n"
+    "      the editor size and scale and every parameter's value in a saved state\n"
+    "  quovan state save FILE [--set NAME=VALUE]...\n"
+    "      saves the state of a new instance, with those values, into FILE\n"
     "\n"
     "Every command takes --plugin PATH, the plug-in library to load (by default the one built\n"
     "beside this program).\n";
@@ -39,6 +45,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
       {"info", qv::runInfo},
       {"render", qv::runRender},
+      {"state", qv::runState},
   };
   return list;
 }

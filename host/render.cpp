@@ -14,6 +14,7 @@
 #include "host/instance.h"
 #include "host/library.h"
 #include "host/settings.h"
+#include "host/state.h"
 
 #ifdef _WIN32
 #  include <io.h>
@@ -169,7 +170,9 @@ int runRender(const std::vector<std::string>& args) {
                                    {"--set", true},
                                    {"--sidechain", true},
                                    {"--block", true},
-                                   {"--raw", false}});
+                                   {"--raw", false},
+                                   {"--state", true},
+                                   {"--save-state", true}});
   if (arguments.positional().size() < 2) throw UsageError("render needs an input file IN and an output file OUT");
   if (arguments.positional().size() > 2)
     throw UsageError("render takes IN and OUT only, but was also given \"" + arguments.positional()[2] + "\"");
@@ -181,6 +184,9 @@ int runRender(const std::vector<std::string>& args) {
   for (const std::string& s : arguments.all("--set")) settings.push_back(parseSetting(s));
   const std::optional<std::string> sideChainFile = arguments.last("--sidechain");
   const std::optional<std::string> chosen = arguments.last(kPluginOption);
+  const std::optional<std::string> stateFile = arguments.last("--state");
+  const std::optional<std::string> saveStateFile = arguments.last("--save-state");
+  const ChunkBytes savedState = stateFile ? readStateFile(*stateFile) : ChunkBytes();
 
   PluginLibrary library(chosen ? pathFromUtf8(*chosen) : PluginLibrary::defaultPath());
 
@@ -195,6 +201,8 @@ int runRender(const std::vector<std::string>& args) {
   }
 
   PluginInstance instance(library, component, static_cast<double>(info.sampleRate));
+  // A saved state first, so that --set changes it.
+  if (stateFile) restoreState(instance.effect(), savedState, *stateFile);
   applySettings(instance, settings);
 
   const int inChannels = component.inputChannels();
@@ -261,7 +269,9 @@ int runRender(const std::vector<std::string>& args) {
     rendered += count;
     progress.update(double(written) / double(frames));
   }
+  const ChunkBytes finalState = saveStateFile ? saveState(instance.effect()) : ChunkBytes();
   writer.commit();
+  if (saveStateFile) writeStateFile(*saveStateFile, finalState);
   progress.finish();
 
   char seconds[32];
