@@ -1,6 +1,12 @@
 #include "plugin/Quovan.h"
 
+#include "plugin/QuovanKernels.h"
+
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <emmintrin.h>
 
 using iplug::IParam;
 using iplug::sample;
@@ -51,6 +57,12 @@ iplug::Config MakeConfig()
 // A host may hand over NaN or infinity; in a recursive filter or the envelope one such sample
 // would stay for the life of the instance.
 double FiniteOrZero(double x) QV_NONBLOCKING { return std::isfinite(x) ? x : 0.0; }
+__m128d FiniteOrZero(__m128d x) QV_NONBLOCKING
+{
+  return _mm_set_pd(FiniteOrZero(quovan::Lane1(x)), FiniteOrZero(quovan::Lane0(x)));
+}
+
+bool SameBits(double a, double b) QV_NONBLOCKING { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 }  // namespace
 
@@ -133,7 +145,7 @@ void Quovan::ApplyParamChange(int paramIdx)
   }
 }
 
-void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) QV_NONBLOCKING
+[[gnu::flatten]] void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) QV_NONBLOCKING
 {
   const double fs = GetSampleRate();
 
@@ -164,87 +176,177 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   }
 
   const IParam& sidechain = *GetParam(kSidechain);
-  for (int i = 0; i < nFrames; ++i) {
-    // The detector and wet paths take a non-finite sample as silence; the dry path as it is.
-    mInputL = FiniteOrZero(inputs[0][i]);
-    mInputR = FiniteOrZero(inputs[1][i]);
+  const sample* inL = inputs[0];
+  const sample* inR = inputs[1];
+  const sample* scL = inputs[2];
+  const sample* scR = inputs[3];
+  sample* outL = outputs[0];
+  sample* outR = outputs[1];
 
-    if (static_cast<int>(sidechain.Value()) == 0) {
-      mDetectorInL = mDetectorFilterL.tick(mInputL, kDetectorP1, kDetectorP2, kDetectorP3, kDetectorP4);
-      mDetectorInR = mDetectorFilterR.tick(mInputR, kDetectorP1, kDetectorP2, kDetectorP3, kDetectorP4);
-    } else {
-      mDetectorInL = FiniteOrZero(inputs[2][i]);
-      mDetectorInR = FiniteOrZero(inputs[3][i]);
+  // Working copies of the small components: their state stays in registers through the loops, out
+  // of reach of the output stores, and goes back after them.
+  biquad highPass = mDetectorHighPass;
+  biquad midPeak = mDetectorMidPeak;
+  biquad highShelf = mDetectorHighShelf;
+  quovan::StereoBiquad blockers;
+  blockers.Load(mOutputBlockerL, mOutputBlockerR);
+  compressor comp = mCompressor;
+  double needle = mMeterBallistics.state;
+  const double needleCoef = vuBallistics::coefficient(fs);
+  quovan::StereoDetector detectors;
+  const bool stereoDetectors = detectors.Load(mDetectorFilterL, mDetectorFilterR);
+
+  // The values of the current sample, as the last sample leaves them; pairs hold left in lane 0.
+  double inputL = mInputL, inputR = mInputR;
+  double detectorInL = mDetectorInL, detectorInR = mDetectorInR, detectorMono = mDetectorMono;
+  double gainReductionDb = mGainReductionDb, gain = mGain;
+  double osWorkL = mOsWorkL, osWorkR = mOsWorkR, decimatedL = mDecimatedL, decimatedR = mDecimatedR;
+  __m128d compressed = _mm_set_pd(mCompressedR, mCompressedL);
+  __m128d wet = _mm_set_pd(mWetR, mWetL);
+  __m128d dry = _mm_set_pd(mDryR, mDryL);
+  __m128d mixed = _mm_set_pd(mMixedR, mMixedL);
+  double meterTarget = mMeterTarget;
+
+  quovan::SlopeCache slope;
+  quovan::SilenceBound silence;
+  quovan::QuotientCache attackMs;
+  quovan::HalfBandPair halfBand;
+
+  // The chain runs in three passes over pieces of the block: detector, gain computer, output. Each
+  // pass carries only its own short recurrences, so the processor overlaps many samples of it.
+  // Every setting is still read once for each sample, in the pass that uses it.
+  constexpr int kPiece = 256;
+  double monoPiece[kPiece];
+  double gainPiece[kPiece];
+  for (int start = 0; start < nFrames; start += kPiece) {
+    const int n = std::min(kPiece, nFrames - start);
+
+    for (int j = 0; j < n; ++j) {
+      const int i = start + j;
+      // The detector and wet paths take a non-finite sample as silence; the dry path as it is.
+      inputL = FiniteOrZero(inL[i]);
+      inputR = FiniteOrZero(inR[i]);
+      if (static_cast<int>(sidechain.Value()) == 0) {
+        if (stereoDetectors) {
+          const __m128d detected = detectors.Tick(_mm_set_pd(inputR, inputL));
+          detectorInL = quovan::Lane0(detected);
+          detectorInR = quovan::Lane1(detected);
+        } else {
+          detectorInL = mDetectorFilterL.tick(inputL, kDetectorP1, kDetectorP2, kDetectorP3, kDetectorP4);
+          detectorInR = mDetectorFilterR.tick(inputR, kDetectorP1, kDetectorP2, kDetectorP3, kDetectorP4);
+        }
+      } else {
+        detectorInL = FiniteOrZero(scL[i]);
+        detectorInR = FiniteOrZero(scR[i]);
+      }
+      const float mono = static_cast<float>((detectorInL + detectorInR) * 0.5);
+      detectorMono = highShelf.process(midPeak.process(highPass.process(mono)));
+      monoPiece[j] = detectorMono;
     }
 
-    const float mono = static_cast<float>((mDetectorInL + mDetectorInR) * 0.5);
-    mDetectorMono = mDetectorHighShelf.process(mDetectorMidPeak.process(mDetectorHighPass.process(mono)));
+    for (int j = 0; j < n; ++j) {
+      // compressor::computeGainReduction, with the slope kept for its ratio, and the level and the
+      // gain skipped where they can only give no reduction.
+      const double s = slope.For(comp.hardLimit, comp.ratio);
+      comp.slope = s;
+      const double envelope = quovan::EnvelopeStep(comp, monoPiece[j]);
+      if (s > 0.0 && envelope < silence.For(comp)) {
+        gainReductionDb = 0.0;
+        gain = 1.0;
+      } else {
+        gainReductionDb = quovan::GainComputer(comp, s, compressor::levelDb(envelope));
+        gain = std::exp(gainReductionDb * kDbToGainExp);
+      }
+      comp.gainReductionDb = gainReductionDb;
+      gainPiece[j] = gain;
 
-    mGainReductionDb = mCompressor.computeGainReduction(mDetectorMono);
-
-    // Read now, used from the next sample on.
-    mCompressor.setAttackMs(mAttack.load(kRelaxed) / mSlamDivisor.load(kRelaxed));
-    mCompressor.setReleaseMs(mReleaseMs.load(kRelaxed));
-    mCompressor.setHoldMs(0.0);
-    mCompressor.setRatio(mRatio.load(kRelaxed));
-    mCompressor.setThresholdDb(thresholdDb);
-    mCompressor.setKneeFraction(0.2);
-    mCompressor.setHardLimit(0);
-
-    mGain = std::exp(mGainReductionDb * kDbToGainExp);
-
-    const int factor = mOversampleFactor.load(kRelaxed);
-    if (factor == 2) {
-      // Pass 0 takes the input, pass 1 a stuffed zero; only pass 0's decimated output is kept.
-      mOsWorkL = 2.0 * mUpsamplerL.process(mInputL);
-      mOsWorkR = 2.0 * mUpsamplerR.process(mInputR);
-      mOsWorkL = Saturate(mOsWorkL) * mGain;
-      mOsWorkR = Saturate(mOsWorkR) * mGain;
-      mDecimatedL = mDownsamplerL.process(mOsWorkL);
-      mDecimatedR = mDownsamplerR.process(mOsWorkR);
-
-      mOsWorkL = 2.0 * mUpsamplerL.process(0.0);
-      mOsWorkR = 2.0 * mUpsamplerR.process(0.0);
-      mOsWorkL = Saturate(mOsWorkL) * mGain;
-      mOsWorkR = Saturate(mOsWorkR) * mGain;
-      mDownsamplerL.process(mOsWorkL);
-      mDownsamplerR.process(mOsWorkR);
-
-      mCompressedL = mDecimatedL;
-      mCompressedR = mDecimatedR;
-    } else {
-      mCompressedL = Saturate(mInputL) * mGain;
-      mCompressedR = Saturate(mInputR) * mGain;
+      // Read now, used from the next sample on.
+      comp.setAttackMs(attackMs.For(mAttack.load(kRelaxed), mSlamDivisor.load(kRelaxed)));
+      comp.setReleaseMs(mReleaseMs.load(kRelaxed));
+      comp.setHoldMs(0.0);
+      comp.setRatio(mRatio.load(kRelaxed));
+      comp.setThresholdDb(thresholdDb);
+      comp.setKneeFraction(0.2);
+      comp.hardLimit = 0;  // compressor::setHardLimit(0)
+      comp.slope = slope.For(0, comp.ratio);
     }
 
-    const double outputGain = mOutputGain.load(kRelaxed);
-    mWetL = mOutputBlockerL.process(static_cast<float>(mCompressedL)) * outputGain;
-    mWetR = mOutputBlockerR.process(static_cast<float>(mCompressedR)) * outputGain;
+    for (int j = 0; j < n; ++j) {
+      const int i = start + j;
+      const double g = gainPiece[j];
+      const __m128d gains = _mm_set1_pd(g);
+      const __m128d input = _mm_set_pd(inR[i], inL[i]);
+      const int factor = mOversampleFactor.load(kRelaxed);
+      if (factor == 2) {
+        halfBand.Prepare(mUpsamplerL, mUpsamplerR);
+        const double xL = FiniteOrZero(inL[i]);
+        const double xR = FiniteOrZero(inR[i]);
+        // Pass 0 takes the input, pass 1 a stuffed zero; only pass 0's decimated output is kept.
+        osWorkL = 2.0 * halfBand.UpInput(mUpsamplerL, xL, 0);
+        osWorkR = 2.0 * halfBand.UpInput(mUpsamplerR, xR, 1);
+        osWorkL = Saturate(osWorkL) * g;
+        osWorkR = Saturate(osWorkR) * g;
+        decimatedL = mDownsamplerL.process(osWorkL);
+        decimatedR = mDownsamplerR.process(osWorkR);
 
-    if (factor == 2) {
-      mDryL = mDryDelayL.process(inputs[0][i], kOversamplingLatency);
-      mDryR = mDryDelayR.process(inputs[1][i], kOversamplingLatency);
-    } else {
-      mDryL = inputs[0][i];
-      mDryR = inputs[1][i];
+        osWorkL = 2.0 * mUpsamplerL.process(0.0);
+        osWorkR = 2.0 * mUpsamplerR.process(0.0);
+        osWorkL = Saturate(osWorkL) * g;
+        osWorkR = Saturate(osWorkR) * g;
+        quovan::HalfBandPair::DownDropped(mDownsamplerL, osWorkL);
+        quovan::HalfBandPair::DownDropped(mDownsamplerR, osWorkR);
+
+        compressed = _mm_set_pd(decimatedR, decimatedL);
+        dry = _mm_set_pd(mDryDelayR.process(inR[i], kOversamplingLatency),
+                         mDryDelayL.process(inL[i], kOversamplingLatency));
+      } else {
+        compressed = _mm_mul_pd(Saturate(FiniteOrZero(input)), gains);
+        dry = input;
+      }
+
+      wet = _mm_mul_pd(blockers.Process(compressed), _mm_set1_pd(mOutputGain.load(kRelaxed)));
+
+      const double mix = mMix.load(kRelaxed);
+      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - mix), dry), _mm_mul_pd(_mm_set1_pd(mix), wet));
+
+      const bool bypassed = mBypass.load(kRelaxed) == 0;
+      const __m128d out = quovan::Select(bypassed, input, mixed);
+      outL[i] = quovan::Lane0(out);
+      outR[i] = quovan::Lane1(out);
+      // The needle aims at the fraction of the gain taken away.
+      meterTarget = quovan::Select(bypassed, 0.0, 1.0 - g);
+      needle = quovan::NeedleStep(needle, meterTarget, needleCoef);
     }
-
-    const double mix = mMix.load(kRelaxed);
-    mMixedL = (1.0 - mix) * mDryL + mix * mWetL;
-    mMixedR = (1.0 - mix) * mDryR + mix * mWetR;
-
-    const int bypass = mBypass.load(kRelaxed);
-    if (bypass == 0) {
-      outputs[0][i] = inputs[0][i];
-      outputs[1][i] = inputs[1][i];
-      mMeterTarget = 0.0;
-    } else {
-      outputs[0][i] = mMixedL;
-      outputs[1][i] = mMixedR;
-      mMeterTarget = 1.0 - mGain;  // the fraction of the gain taken away
-    }
-    mMeterLevel = mMeterBallistics.process(mMeterTarget, fs);
   }
+
+  mDetectorHighPass = highPass;
+  mDetectorMidPeak = midPeak;
+  mDetectorHighShelf = highShelf;
+  blockers.Store(mOutputBlockerL, mOutputBlockerR);
+  mCompressor = comp;
+  mMeterBallistics.state = needle;
+  if (stereoDetectors) detectors.Store(mDetectorFilterL, mDetectorFilterR);
+  mInputL = inputL;
+  mInputR = inputR;
+  mDetectorInL = detectorInL;
+  mDetectorInR = detectorInR;
+  mDetectorMono = detectorMono;
+  mGainReductionDb = gainReductionDb;
+  mGain = gain;
+  mOsWorkL = osWorkL;
+  mOsWorkR = osWorkR;
+  mDecimatedL = decimatedL;
+  mDecimatedR = decimatedR;
+  mCompressedL = quovan::Lane0(compressed);
+  mCompressedR = quovan::Lane1(compressed);
+  mWetL = quovan::Lane0(wet);
+  mWetR = quovan::Lane1(wet);
+  mDryL = quovan::Lane0(dry);
+  mDryR = quovan::Lane1(dry);
+  mMixedL = quovan::Lane0(mixed);
+  mMixedR = quovan::Lane1(mixed);
+  mMeterTarget = meterTarget;
+  if (nFrames > 0) mMeterLevel = needle;
 
   SendParameterValueFromAPI(kMeter, mMeterLevel, false);
   const int latency = mLatency.load(kRelaxed) * mBypass.load(kRelaxed);

@@ -40,13 +40,29 @@ void ApplyToReference(ReferenceChain& r, int idx, double v)
   }
 }
 
-bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+// The same bits; any two NaNs count as the same (compilers need not keep a NaN's sign or payload,
+// and swap the operands of a product at will).
+bool Same(double a, double b)
+{
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+template <typename Array>
+bool SameArray(const Array& a, const Array& b)
+{
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!Same(a[i], b[i])) return false;
+  return true;
+}
 
 struct Scenario {
   unsigned seed;
   double sampleRate;
   bool mono;
   bool wild;  // loud, non-finite and denormal-range samples
+  // One sample beyond single precision: direct callers may pass any double. Oversampled, a sample
+  // this large overflows the saturation and fills the down-sampler with infinities.
+  double huge = 0.0;
 };
 
 class Runner {
@@ -91,10 +107,17 @@ public:
   }
 
   long Frames() const { return mFrames; }
+  void Set(int idx, double v)
+  {
+    mPlug->SetParam(idx, v);
+    ApplyToReference(mRef, idx, mPlug->GetParam(idx)->Value());
+  }
 
 private:
   void ChangeSomething()
   {
+    // The large sample must meet the half-band filters, so those runs keep their settings.
+    if (mScenario.huge != 0.0) return;
     std::uniform_real_distribution<double> u(0.0, 1.0);
     if (u(mRng) < 0.02) {
       mPlug->ResetProcessing();
@@ -161,6 +184,7 @@ private:
       mIn[1][std::size_t(i)] = mScenario.mono ? 0.0 : float(r);
       mIn[2][std::size_t(i)] = float(s);
       mIn[3][std::size_t(i)] = mScenario.mono ? float(0.5 * s) : 0.0;
+      if (mScenario.huge != 0.0 && mT == 3000) mIn[0][std::size_t(i)] = mScenario.huge;
     }
   }
 
@@ -174,9 +198,12 @@ private:
     EXPECT_TRUE(sameBiquad(p.mDetectorHighShelf, r.highShelf));
     EXPECT_TRUE(sameBiquad(p.mOutputBlockerL, r.blockerL));
     EXPECT_TRUE(sameBiquad(p.mOutputBlockerR, r.blockerR));
-    EXPECT_EQ(p.mDetectorFilterL.history, r.detL.history);
-    EXPECT_EQ(p.mDetectorFilterR.history, r.detR.history);
-    EXPECT_EQ(p.mDetectorFilterL.controlState, r.detL.controlState);
+    EXPECT_TRUE(SameArray(p.mDetectorFilterL.history, r.detL.history));
+    EXPECT_TRUE(SameArray(p.mDetectorFilterR.history, r.detR.history));
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_TRUE(SameArray(p.mDetectorFilterL.controlState[k], r.detL.controlState[k]));
+      EXPECT_TRUE(SameArray(p.mDetectorFilterR.controlState[k], r.detR.controlState[k]));
+    }
     EXPECT_TRUE(Same(p.mCompressor.envelope, r.comp.envelope));
     EXPECT_TRUE(Same(p.mCompressor.attackCoef, r.comp.attackCoef));
     EXPECT_TRUE(Same(p.mCompressor.slope, r.comp.slope));
@@ -185,12 +212,13 @@ private:
     EXPECT_TRUE(Same(p.mMeterBallistics.state, r.needle.state));
     for (auto [a, b] : {std::pair{&p.mUpsamplerL, &r.upL}, std::pair{&p.mDownsamplerL, &r.downL},
                         std::pair{&p.mUpsamplerR, &r.upR}, std::pair{&p.mDownsamplerR, &r.downR}}) {
-      EXPECT_EQ(a->history, b->history);
+      EXPECT_TRUE(SameArray(a->history, b->history));
       EXPECT_EQ(a->newest, b->newest);
       EXPECT_EQ(a->denormalGuard, b->denormalGuard);
+      EXPECT_EQ(a->wideInputs, b->wideInputs);
     }
     EXPECT_EQ(p.mDryDelayL.writeIndex, r.dryL.writeIndex);
-    EXPECT_EQ(p.mDryDelayR.buffer, r.dryR.buffer);
+    EXPECT_TRUE(SameArray(p.mDryDelayR.buffer, r.dryR.buffer));
   }
 
   Scenario mScenario;
@@ -209,11 +237,16 @@ TEST(QuovanReference, ProcessingMatchesThePlainChainBitForBit)
   const Scenario scenarios[] = {
       {1, 48000, false, false}, {2, 44100, false, false}, {3, 96000, false, true}, {4, 48000, true, false},
       {5, 192000, false, false}, {6, 22050, true, true},  {7, 48000, false, true}, {8, 44100, true, false},
+      {9, 48000, false, false, 1e70}, {10, 48000, false, false, 1e300},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(testing::Message() << "seed " << s.seed << " rate " << s.sampleRate << " mono " << s.mono
-                                    << " wild " << s.wild);
+                                    << " wild " << s.wild << " huge " << s.huge);
     Runner runner(s);
+    if (s.huge != 0.0) {
+      // Oversampling from the start, so the large sample meets the half-band filters.
+      runner.Set(kOversampling, 1);
+    }
     runner.Run(400);
     if (HasFatalFailure()) return;
   }

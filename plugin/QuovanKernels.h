@@ -1,0 +1,354 @@
+#pragma once
+
+// Per-sample steps of the plug-in's chain, written for speed and giving the same bits as the
+// components' own operations: they work on the components' public state, share vector lanes
+// between the left and the right channel (each lane does exactly the scalar operations), choose
+// without branches where the choice follows the signal, and leave out work whose result is known.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+#include <limits>
+#include <numbers>
+
+#include "dsp/biquad.h"
+#include "dsp/compressor.h"
+#include "dsp/detectorFilter.h"
+#include "dsp/halfBandFir.h"
+#include "dsp/realtime.h"
+
+namespace quovan {
+
+inline bool SameBits(double a, double b) QV_NONBLOCKING
+{
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// a where `condition` holds, else b, without a branch: attack or release, knee or not, needle
+// rising or falling all follow the signal and would often be mispredicted.
+inline double Select(bool condition, double a, double b) QV_NONBLOCKING
+{
+  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(condition)));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(mask, _mm_set_sd(a)), _mm_andnot_pd(mask, _mm_set_sd(b))));
+}
+
+inline __m128d Select(bool condition, __m128d a, __m128d b) QV_NONBLOCKING
+{
+  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(condition)));
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+inline double Lane0(__m128d v) QV_NONBLOCKING { return _mm_cvtsd_f64(v); }
+inline double Lane1(__m128d v) QV_NONBLOCKING { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+// ---- Gain computer ----------------------------------------------------------------------------
+
+// The envelope step of envFollower (kPeakDetect) on a compressor's fields.
+inline double EnvelopeStep(compressor& c, double x) QV_NONBLOCKING
+{
+  const double r = std::fabs(x);
+  const double e = c.envelope;
+  const bool rise = r > e;
+  const bool holding = c.holdCounter < c.holdSamples;
+  const double attack = (e - r) * c.attackCoef + r;
+  const double release = (e - r) * c.releaseCoef + r;
+  c.envelope = Select(rise, attack, Select(holding, e, release));
+  // 0 after a rise, one more while holding, else as it was.
+  c.holdCounter = (c.holdCounter + static_cast<std::int32_t>(holding)) & (static_cast<std::int32_t>(rise) - 1);
+  return c.envelope;
+}
+
+// compressor::gainComputer: the soft knee, else the slope above the threshold, else 0.
+inline double GainComputer(const compressor& c, double s, double l) QV_NONBLOCKING
+{
+  const bool inKnee = (c.kneeWidthDb > 0.0) & (c.kneeLowDb < l) & (l < c.kneeHighDb);
+  const double k = (l - c.kneeLowDb) / c.kneeWidthDb * 0.5 * s;
+  const double knee = (c.kneeLowDb - l) * k;
+  const double g = (c.thresholdDb - l) * s;
+  const bool above = (g < 0.0) & (l != -std::numeric_limits<double>::infinity());
+  return Select(inKnee, knee, Select(above, g, 0.0));
+}
+
+// The gain computer's slope, 1 with the hard limit and else 1 - 1/ratio, kept for the last ratio.
+struct SlopeCache {
+  double ratio = 0.0;
+  double slope = -std::numeric_limits<double>::infinity();  // 1 - 1/0
+  double For(std::int32_t hardLimit, double r) QV_NONBLOCKING
+  {
+    if (hardLimit != 0) return 1.0;
+    if (!SameBits(r, ratio)) {
+      ratio = r;
+      slope = 1.0 - 1.0 / r;
+    }
+    return slope;
+  }
+};
+
+// a / b, kept for the last pair.
+struct QuotientCache {
+  double a = 0.0, b = 1.0, quotient = 0.0;
+  double For(double x, double y) QV_NONBLOCKING
+  {
+    if (!SameBits(x, a) || !SameBits(y, b)) {
+      a = x;
+      b = y;
+      quotient = x / y;
+    }
+    return quotient;
+  }
+};
+
+// An envelope below which the gain computer can only give 0 dB (with a positive slope): its level
+// lies below the threshold and below the knee. The bound sits 1e-9 (relative) under the exact one,
+// far more than the rounding of the logarithm and of the bound itself. Below it neither the level
+// (a logarithm) nor the gain (an exponential of 0, which is 1) needs computing.
+struct SilenceBound {
+  double thresholdDb = 1.0, kneeLowDb = 1.0, kneeWidthDb = 1.0;  // no threshold lies above 0 dB
+  double bound = 0.0;
+  double For(const compressor& c) QV_NONBLOCKING
+  {
+    if (!SameBits(c.thresholdDb, thresholdDb) || !SameBits(c.kneeLowDb, kneeLowDb) ||
+        !SameBits(c.kneeWidthDb, kneeWidthDb)) {
+      thresholdDb = c.thresholdDb;
+      kneeLowDb = c.kneeLowDb;
+      kneeWidthDb = c.kneeWidthDb;
+      const double lowestDb = c.kneeWidthDb > 0.0 ? std::fmin(c.kneeLowDb, c.thresholdDb) : c.thresholdDb;
+      bound = std::isfinite(lowestDb) ? std::exp(lowestDb / 8.685889638065037) * (1.0 - 1e-9) : 0.0;
+    }
+    return bound;
+  }
+};
+
+// vuBallistics::process with the coefficient of the block's rate.
+inline double NeedleStep(double state, double target, double coef) QV_NONBLOCKING
+{
+  const double m = std::fabs(target);
+  const double aim = Select(state < m, m * 1.0125, m * 0.9875);
+  return (state - aim) * coef + aim;
+}
+
+// ---- Stereo sections --------------------------------------------------------------------------
+
+// Two biquad sections, left in lane 0 and right in lane 1, each with its own coefficients.
+struct StereoBiquad {
+  __m128d a0, a1, a2, b1, b2, z1, z2;
+
+  static __m128d Pair(double l, double r) QV_NONBLOCKING { return _mm_set_pd(r, l); }
+  void Load(const biquad& l, const biquad& r) QV_NONBLOCKING
+  {
+    a0 = Pair(l.a0, r.a0);
+    a1 = Pair(l.a1, r.a1);
+    a2 = Pair(l.a2, r.a2);
+    b1 = Pair(l.b1, r.b1);
+    b2 = Pair(l.b2, r.b2);
+    z1 = Pair(l.z1, r.z1);
+    z2 = Pair(l.z2, r.z2);
+  }
+  void Store(biquad& l, biquad& r) const QV_NONBLOCKING
+  {
+    l.z1 = Lane0(z1);
+    r.z1 = Lane1(z1);
+    l.z2 = Lane0(z2);
+    r.z2 = Lane1(z2);
+  }
+  // biquad::process of each lane, the single-precision conversions included.
+  __m128d Process(__m128d in) QV_NONBLOCKING
+  {
+    const __m128d x = _mm_cvtps_pd(_mm_cvtpd_ps(in));
+    const __m128d out = _mm_add_pd(_mm_mul_pd(x, a0), z1);
+    z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(x, a1), z2), _mm_mul_pd(out, b1));
+    z2 = _mm_sub_pd(_mm_mul_pd(x, a2), _mm_mul_pd(out, b2));
+    return _mm_cvtps_pd(_mm_cvtpd_ps(out));
+  }
+};
+
+// The left and right detectorFilter ticked together with the plug-in's control values. Both are
+// always ticked in step, so they share their smoothed controls and their rate: one set of
+// coefficients serves both lanes.
+class StereoDetector {
+public:
+  static constexpr double kP1 = 0.55, kP2 = 1.0, kP3 = 0.5, kP4 = 0.25;
+
+  // Takes the filters' state; false (and nothing taken) when their controls or rates differ.
+  bool Load(const detectorFilter& l, const detectorFilter& r) QV_NONBLOCKING
+  {
+    if (l.controlState != r.controlState || !SameBits(l.clampedRate, r.clampedRate) ||
+        !SameBits(l.outputScale, r.outputScale) || l.coefficients.feedback != r.coefficients.feedback ||
+        l.coefficients.forward != r.coefficients.forward)
+      return false;
+    for (int k = 0; k < 4; ++k) mControls[k] = l.controlState[static_cast<std::size_t>(k)][1];
+    for (int t = 0; t < detectorFilter::kTaps; ++t)
+      mHistory[t] = _mm_set_pd(r.history[static_cast<std::size_t>(t)], l.history[static_cast<std::size_t>(t)]);
+    mPolynomials = &l.coefficients;
+    mOutputScale = _mm_set1_pd(l.outputScale);
+    // detectorFilter's tapers (e^v - 1) (1 - 0.993) / (e - 1) of the constant controls.
+    mTaper1 = (std::exp(kP1) - 1.0) * kTaperScale;
+    mTaper3 = (std::exp(kP3) - 1.0) * kTaperScale;
+    mTaper4 = (std::exp(1.0 - kP4) - 1.0) * kTaperScale;
+    mCombined = false;
+    mTicked = false;
+    return true;
+  }
+
+  void Store(detectorFilter& l, detectorFilter& r) const QV_NONBLOCKING
+  {
+    if (!mTicked) return;
+    for (int k = 0; k < 4; ++k) {
+      l.controlState[static_cast<std::size_t>(k)] = {mControls[k], mControls[k]};
+      r.controlState[static_cast<std::size_t>(k)] = {mControls[k], mControls[k]};
+    }
+    for (int t = 0; t < detectorFilter::kTaps; ++t) {
+      l.history[static_cast<std::size_t>(t)] = Lane0(mHistory[t]);
+      r.history[static_cast<std::size_t>(t)] = Lane1(mHistory[t]);
+    }
+  }
+
+  // detectorFilter::tick of each lane.
+  __m128d Tick(__m128d x) QV_NONBLOCKING
+  {
+    const double s1 = mTaper1 + kPole * mControls[0];
+    const double s2 = kP2 * kStep + kPole * mControls[1];
+    const double s3 = mTaper3 + kPole * mControls[2];
+    const double s4 = mTaper4 + kPole * mControls[3];
+    mControls[0] = s1;
+    mControls[1] = s2;
+    mControls[2] = s3;
+    mControls[3] = s4;
+    mTicked = true;
+    if (!mCombined || !SameBits(s2, mKey[0]) || !SameBits(s3, mKey[1]) || !SameBits(s4, mKey[2])) Combine(s2, s3, s4);
+
+    __m128d* w = mHistory;
+    const __m128d feedback =
+        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mA[1], w[1]), _mm_mul_pd(mA[2], w[2])),
+                                         _mm_mul_pd(mA[3], w[3])),
+                              _mm_mul_pd(mA[4], w[4])),
+                   _mm_mul_pd(mA[5], w[5]));
+    w[0] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(x, _mm_set1_pd(kOffset))), _mm_div_pd(feedback, mA[0]));
+    const __m128d forward = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mB[0], w[0]), _mm_mul_pd(mB[1], w[1])),
+                                         _mm_mul_pd(mB[2], w[2])),
+                              _mm_mul_pd(mB[3], w[3])),
+                   _mm_mul_pd(mB[4], w[4])),
+        _mm_mul_pd(mB[5], w[5]));
+    const __m128d y = _mm_add_pd(
+        _mm_mul_pd(_mm_div_pd(_mm_mul_pd(forward, _mm_set1_pd(s1)), mA[0]), mOutputScale), _mm_set1_pd(kOffset));
+    w[5] = w[4];
+    w[4] = w[3];
+    w[3] = w[2];
+    w[2] = w[1];
+    w[1] = w[0];
+    return y;
+  }
+
+private:
+  static constexpr double kPole = 0.993;
+  static constexpr double kStep = 1.0 - kPole;
+  static constexpr double kTaperScale = kStep / (std::numbers::e - 1.0);
+  static constexpr double kOffset = 1e-15;
+
+  // a_i and b_i from the smoothed controls, grouped as detectorFilter groups them.
+  void Combine(double s2, double s3, double s4) QV_NONBLOCKING
+  {
+    const double s3s3 = s3 * s3;
+    const double s2s3 = s2 * s3;
+    const double s2s3s3 = s2 * s3s3;
+    const auto& A = mPolynomials->feedback;
+    const auto& B = mPolynomials->forward;
+    const double forwardGain = 1.0 - s4;
+    for (std::size_t i = 0; i < detectorFilter::kTaps; ++i) {
+      mA[i] = _mm_set1_pd(A[0][i] + s3 * A[1][i] + s3s3 * A[2][i] + s2 * A[3][i] + s2s3 * A[4][i] + s2s3s3 * A[5][i]);
+      mB[i] = _mm_set1_pd(forwardGain * (B[0][i] + s3 * B[1][i] + s2 * B[2][i] + s2s3 * B[3][i]));
+    }
+    mKey[0] = s2;
+    mKey[1] = s3;
+    mKey[2] = s4;
+    mCombined = true;
+  }
+
+  double mControls[4] = {};  // s1..s4 of the last tick
+  __m128d mHistory[detectorFilter::kTaps] = {};
+  __m128d mA[detectorFilter::kTaps] = {};
+  __m128d mB[detectorFilter::kTaps] = {};
+  __m128d mOutputScale = {};
+  const detectorFilter::ratePolynomials* mPolynomials = nullptr;
+  double mTaper1 = 0.0, mTaper3 = 0.0, mTaper4 = 0.0;
+  double mKey[3] = {};
+  bool mCombined = false;
+  bool mTicked = false;
+};
+
+// ---- Oversampling -----------------------------------------------------------------------------
+
+// The half-band filters by their polyphase structure. Each oversampled sample makes four calls per
+// channel; two of them need no convolution: the down-sampler's pass 1, whose output is dropped,
+// and, once the window is filled, the up-sampler's pass 0, whose nonzero taps then meet only the
+// stuffed zeros (each 0 + the same guard), so its sum is a constant. The other two calls are
+// halfBandFir::process itself.
+class HalfBandPair {
+public:
+  // At the first oversampled sample of a block: whether the up-sampler's stuffed values are all in
+  // place, and their sum.
+  void Prepare(const halfBandFir& upL, const halfBandFir& upR) QV_NONBLOCKING
+  {
+    if (mPrepared) return;
+    mPrepared = true;
+    mFilled[0] = Stuffed(upL, mStuffedSum[0]);
+    mFilled[1] = Stuffed(upR, mStuffedSum[1]);
+  }
+
+  // The up-sampler's pass 0 (channel 0 left, 1 right).
+  double UpInput(halfBandFir& f, double x, int channel) QV_NONBLOCKING
+  {
+    const double v = x - f.denormalGuard;
+    // The convolution leaves out the zero taps only without wide values, as halfBandFir's does.
+    if (!mFilled[channel] || f.wideInputs != 0 || IsWide(v)) return f.process(x);
+    const double* w = Push(f, x);
+    return (mStuffedSum[channel] + 0.5 * w[kCentre]) - f.denormalGuard;
+  }
+
+  // halfBandFir::process without its convolution, for a call whose output is never used.
+  static void DownDropped(halfBandFir& f, double x) QV_NONBLOCKING { Push(f, x); }
+
+private:
+  static constexpr int kCentre = halfBandFir::kCentre;
+
+  // As halfBandFir counts the values that make it sum all 64 pairs.
+  static int IsWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
+
+  // halfBandFir::process up to its convolution: the guard flips, x goes in; returns the window.
+  static const double* Push(halfBandFir& f, double x) QV_NONBLOCKING
+  {
+    const double g = -f.denormalGuard;
+    f.denormalGuard = g;
+    f.newest = f.newest == 0 ? kFirTaps - 1 : f.newest - 1;
+    const std::size_t slot = static_cast<std::size_t>(f.newest);
+    const double v = x + g;
+    f.wideInputs += IsWide(v) - IsWide(f.history[slot]);
+    f.history[slot] = v;
+    f.history[slot + kFirTaps] = v;
+    return &f.history[slot];
+  }
+
+  // After a pass 1 the stuffed values sit at the even places of the window (the newest included);
+  // the next pass 0 moves them to the odd distances from the centre, where the nonzero taps are.
+  static bool Stuffed(const halfBandFir& f, double& sum) QV_NONBLOCKING
+  {
+    const double s = 0.0 + f.denormalGuard;
+    const double* w = &f.history[static_cast<std::size_t>(f.newest)];
+    for (int k = 0; k < kFirTaps - 1; k += 2)
+      if (!SameBits(w[k], s)) return false;
+    // halfBandFir's sum over the odd distances, outermost first, of these values.
+    double y = 0.0;
+    for (int d = kCentre - 1; d >= 1; d -= 2)
+      y += halfBandFir::coefficients[static_cast<std::size_t>(kCentre - d)] * (s + s);
+    sum = y;
+    return true;
+  }
+
+  bool mPrepared = false;
+  bool mFilled[2] = {false, false};
+  double mStuffedSum[2] = {0.0, 0.0};
+};
+
+}  // namespace quovan
