@@ -111,7 +111,7 @@ TEST_F(DescriptionTest, OneEffectWithAMonoAndAStereoComponent)
     EXPECT_STREQ(name, "Transport");
     EXPECT_EQ(mask, 0xffffu);
     ASSERT_EQ(c.NumProcessProcs(), 1);
-    EXPECT_EQ(c.ProcessProc(0), &iplug::AAXRenderCallback);
+    EXPECT_EQ(c.ProcessProc(0), static_cast<AAX_CProcessProc>(&iplug::AAXRenderCallback));
     const Properties properties = {
         {AAX_eProperty_ManufacturerID, Code("Zelm")},
         {AAX_eProperty_ProductID, Code("QVN1")},

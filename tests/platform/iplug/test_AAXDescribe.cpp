@@ -115,7 +115,7 @@ TEST(AAXDescribeComponent, DefaultRecordSendsNoAudioSuiteIdSideChainOrTransport)
   EXPECT_EQ(c.NumAuxOutputStems(), 0);
   EXPECT_EQ(c.NumMIDINodes(), 0);
   ASSERT_EQ(c.NumProcessProcs(), 1);
-  EXPECT_EQ(c.ProcessProc(0), &AAXRenderCallback);
+  EXPECT_EQ(c.ProcessProc(0), static_cast<AAX_CProcessProc>(&AAXRenderCallback));
   const AAX_CPropertyValue none = 0x6e6f6e65;
   const std::vector<std::pair<AAX_EProperty, AAX_CPropertyValue>> expected = {
       {AAX_eProperty_ManufacturerID, none},
