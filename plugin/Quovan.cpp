@@ -210,14 +210,20 @@ void Quovan::ApplyParamChange(int paramIdx)
   quovan::SlopeCache slope;
   quovan::SilenceBound silence;
   quovan::QuotientCache attackMs;
-  quovan::HalfBandPair halfBand;
+  quovan::Oversampler oversampler;
 
-  // The chain runs in three passes over pieces of the block: detector, gain computer, output. Each
-  // pass carries only its own short recurrences, so the processor overlaps many samples of it.
-  // Every setting is still read once for each sample, in the pass that uses it.
+  // The chain runs in passes over pieces of the block: detector, gain computer, up-sampling,
+  // down-sampling, output. Each pass carries only its own short recurrences, so the processor
+  // overlaps many samples of it. Every setting is still read once for each sample, in the pass that
+  // uses it.
   constexpr int kPiece = 256;
   double monoPiece[kPiece];
   double gainPiece[kPiece];
+  bool oversampledPiece[kPiece];
+  __m128d inputPiece[kPiece];
+  __m128d up0Piece[kPiece];
+  __m128d up1Piece[kPiece];
+  __m128d decimatedPiece[kPiece];
   for (int start = 0; start < nFrames; start += kPiece) {
     const int n = std::min(kPiece, nFrames - start);
 
@@ -271,36 +277,39 @@ void Quovan::ApplyParamChange(int paramIdx)
       comp.slope = slope.For(0, comp.ratio);
     }
 
+    // The oversampling flag is read once for each sample, here, and serves the sample's wet and
+    // dry paths.
+    bool anyOversampled = false;
+    for (int j = 0; j < n; ++j) {
+      oversampledPiece[j] = mOversampleFactor.load(kRelaxed) == 2;
+      inputPiece[j] = FiniteOrZero(_mm_set_pd(inR[start + j], inL[start + j]));
+      anyOversampled = anyOversampled || oversampledPiece[j];
+    }
+    if (anyOversampled) {
+      oversampler.Prepare(mUpsamplerL, mUpsamplerR, mDownsamplerL, mDownsamplerR);
+      // Pass 0 takes the input, pass 1 a stuffed zero; only pass 0's decimated output is kept.
+      oversampler.Up(mUpsamplerL, mUpsamplerR, inputPiece, oversampledPiece, n, up0Piece, up1Piece);
+      __m128d work = _mm_set_pd(osWorkR, osWorkL);
+      oversampler.Down(
+          mDownsamplerL, mDownsamplerR, up0Piece, up1Piece, oversampledPiece, n,
+          [&gainPiece](__m128d u, int j) QV_NONBLOCKING { return _mm_mul_pd(Saturate(u), _mm_set1_pd(gainPiece[j])); },
+          decimatedPiece, work);
+      osWorkL = quovan::Lane0(work);
+      osWorkR = quovan::Lane1(work);
+    }
+
     for (int j = 0; j < n; ++j) {
       const int i = start + j;
       const double g = gainPiece[j];
-      const __m128d gains = _mm_set1_pd(g);
       const __m128d input = _mm_set_pd(inR[i], inL[i]);
-      const int factor = mOversampleFactor.load(kRelaxed);
-      if (factor == 2) {
-        halfBand.Prepare(mUpsamplerL, mUpsamplerR);
-        const double xL = FiniteOrZero(inL[i]);
-        const double xR = FiniteOrZero(inR[i]);
-        // Pass 0 takes the input, pass 1 a stuffed zero; only pass 0's decimated output is kept.
-        osWorkL = 2.0 * halfBand.UpInput(mUpsamplerL, xL, 0);
-        osWorkR = 2.0 * halfBand.UpInput(mUpsamplerR, xR, 1);
-        osWorkL = Saturate(osWorkL) * g;
-        osWorkR = Saturate(osWorkR) * g;
-        decimatedL = mDownsamplerL.process(osWorkL);
-        decimatedR = mDownsamplerR.process(osWorkR);
-
-        osWorkL = 2.0 * mUpsamplerL.process(0.0);
-        osWorkR = 2.0 * mUpsamplerR.process(0.0);
-        osWorkL = Saturate(osWorkL) * g;
-        osWorkR = Saturate(osWorkR) * g;
-        quovan::HalfBandPair::DownDropped(mDownsamplerL, osWorkL);
-        quovan::HalfBandPair::DownDropped(mDownsamplerR, osWorkR);
-
-        compressed = _mm_set_pd(decimatedR, decimatedL);
+      if (oversampledPiece[j]) {
+        compressed = decimatedPiece[j];
+        decimatedL = quovan::Lane0(compressed);
+        decimatedR = quovan::Lane1(compressed);
         dry = _mm_set_pd(mDryDelayR.process(inR[i], kOversamplingLatency),
                          mDryDelayL.process(inL[i], kOversamplingLatency));
       } else {
-        compressed = _mm_mul_pd(Saturate(FiniteOrZero(input)), gains);
+        compressed = _mm_mul_pd(Saturate(inputPiece[j]), _mm_set1_pd(g));
         dry = input;
       }
 

@@ -280,41 +280,132 @@ private:
 
 // ---- Oversampling -----------------------------------------------------------------------------
 
-// The half-band filters by their polyphase structure. Each oversampled sample makes four calls per
-// channel; two of them need no convolution: the down-sampler's pass 1, whose output is dropped,
-// and, once the window is filled, the up-sampler's pass 0, whose nonzero taps then meet only the
-// stuffed zeros (each 0 + the same guard), so its sum is a constant. The other two calls are
-// halfBandFir::process itself.
-class HalfBandPair {
+// The four half-band filters of the 2x oversampling, run by their polyphase structure and with
+// the left and right channels side by side.
+//
+// Each oversampled sample makes four calls per channel. Two need no convolution: the
+// down-sampler's pass 1, whose output is dropped, and, once its window is filled, the
+// up-sampler's pass 0, whose nonzero taps then meet only the stuffed zeros (each 0 + the same
+// guard), so that its sum is a constant. For the other two a copy of the two windows side by
+// side (left in lane 0), made at the block's first oversampled sample, lets one vector sum serve
+// both channels. The filters themselves are updated exactly as halfBandFir::process updates them
+// and stay the state that lasts; a wide value in a window (halfBandFir then sums all 64 pairs), or
+// channels out of step, hand the calls to halfBandFir::process.
+class Oversampler {
 public:
-  // At the first oversampled sample of a block: whether the up-sampler's stuffed values are all in
-  // place, and their sum.
-  void Prepare(const halfBandFir& upL, const halfBandFir& upR) QV_NONBLOCKING
+  // Once per block, at its first oversampled sample.
+  void Prepare(const halfBandFir& upL, const halfBandFir& upR, const halfBandFir& downL,
+               const halfBandFir& downR) QV_NONBLOCKING
   {
     if (mPrepared) return;
     mPrepared = true;
-    mFilled[0] = Stuffed(upL, mStuffedSum[0]);
-    mFilled[1] = Stuffed(upR, mStuffedSum[1]);
+    mFilled = Stuffed(upL, mStuffedSum[0]) && Stuffed(upR, mStuffedSum[1]);
+    mStereo = InStep(upL, upR) && InStep(downL, downR);
+    if (mStereo) {
+      mUp.Load(upL, upR);
+      mDown.Load(downL, downR);
+    }
   }
 
-  // The up-sampler's pass 0 (channel 0 left, 1 right).
-  double UpInput(halfBandFir& f, double x, int channel) QV_NONBLOCKING
+  // The up-samplers over a piece of n samples, for the samples whose oversample flag is set: x the
+  // input pairs; u0 and u1 receive the outputs of pass 0 (input) and pass 1 (stuffed zero). They
+  // do not depend on the gain, so this runs ahead of it.
+  void Up(halfBandFir& upL, halfBandFir& upR, const __m128d* x, const bool* oversampled, int n, __m128d* u0,
+          __m128d* u1) QV_NONBLOCKING
   {
-    const double v = x - f.denormalGuard;
-    // The convolution leaves out the zero taps only without wide values, as halfBandFir's does.
-    if (!mFilled[channel] || f.wideInputs != 0 || IsWide(v)) return f.process(x);
-    const double* w = Push(f, x);
-    return (mStuffedSum[channel] + 0.5 * w[kCentre]) - f.denormalGuard;
+    for (int j = 0; j < n; ++j) {
+      if (!oversampled[j]) continue;
+      if (!mStereo) {
+        u0[j] = _mm_set_pd(UpInput(upR, Lane1(x[j]), 1), UpInput(upL, Lane0(x[j]), 0));
+        u1[j] = _mm_set_pd(upR.process(0.0), upL.process(0.0));
+        continue;
+      }
+      if (mFilled && Narrow(upL, upR, x[j])) {
+        PushBoth(upL, upR, mUp, x[j]);
+        u0[j] = _mm_sub_pd(_mm_add_pd(_mm_set_pd(mStuffedSum[1], mStuffedSum[0]),
+                                      _mm_mul_pd(_mm_set1_pd(0.5), mUp.Tap(kCentre))),
+                           _mm_set1_pd(upL.denormalGuard));
+      } else {
+        u0[j] = Call(upL, upR, mUp, x[j]);
+      }
+      u1[j] = Call(upL, upR, mUp, _mm_setzero_pd());
+    }
   }
 
-  // halfBandFir::process without its convolution, for a call whose output is never used.
-  static void DownDropped(halfBandFir& f, double x) QV_NONBLOCKING { Push(f, x); }
+  // The down-samplers over the same piece: shape(2 u, j) is the saturation and gain of sample j at
+  // the doubled rate. decimated receives pass 0's outputs; work is left at the last pass 1 input.
+  template <typename Shape>
+  void Down(halfBandFir& downL, halfBandFir& downR, const __m128d* u0, const __m128d* u1, const bool* oversampled,
+            int n, Shape shape, __m128d* decimated, __m128d& work) QV_NONBLOCKING
+  {
+    for (int j = 0; j < n; ++j) {
+      if (!oversampled[j]) continue;
+      const __m128d y0 = shape(_mm_mul_pd(_mm_set1_pd(2.0), u0[j]), j);
+      work = shape(_mm_mul_pd(_mm_set1_pd(2.0), u1[j]), j);
+      if (!mStereo) {
+        decimated[j] = _mm_set_pd(downR.process(Lane1(y0)), downL.process(Lane0(y0)));
+        Push(downL, Lane0(work));
+        Push(downR, Lane1(work));
+        continue;
+      }
+      decimated[j] = Call(downL, downR, mDown, y0);
+      PushBoth(downL, downR, mDown, work);
+    }
+  }
 
 private:
   static constexpr int kCentre = halfBandFir::kCentre;
 
+  // Two windows side by side, kept twice over like halfBandFir's, newest first.
+  class Window {
+  public:
+    void Load(const halfBandFir& l, const halfBandFir& r) QV_NONBLOCKING
+    {
+      const double* wl = &l.history[static_cast<std::size_t>(l.newest)];
+      const double* wr = &r.history[static_cast<std::size_t>(r.newest)];
+      mNewest = 0;
+      for (int k = 0; k < kFirTaps; ++k) mSlots[k] = mSlots[k + kFirTaps] = _mm_set_pd(wr[k], wl[k]);
+    }
+    void Push(__m128d v) QV_NONBLOCKING
+    {
+      mNewest = mNewest == 0 ? kFirTaps - 1 : mNewest - 1;
+      mSlots[mNewest] = v;
+      mSlots[mNewest + kFirTaps] = v;
+    }
+    __m128d Tap(int k) const QV_NONBLOCKING { return mSlots[mNewest + k]; }
+    // halfBandFir::process's sum without the zero taps, then its centre tap and guard, per lane.
+    __m128d Output(double guard) const QV_NONBLOCKING
+    {
+      const __m128d* w = &mSlots[mNewest];
+      __m128d y = _mm_setzero_pd();
+#pragma GCC unroll 32
+      for (int d = kCentre - 1; d >= 1; d -= 2)
+        y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(halfBandFir::coefficients[static_cast<std::size_t>(kCentre - d)]),
+                                     _mm_add_pd(w[kCentre - d], w[kCentre + d])));
+      y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(0.5), w[kCentre]));
+      return _mm_sub_pd(y, _mm_set1_pd(guard));
+    }
+
+  private:
+    __m128d mSlots[2 * kFirTaps];
+    int mNewest = 0;
+  };
+
   // As halfBandFir counts the values that make it sum all 64 pairs.
   static int IsWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
+
+  static bool InStep(const halfBandFir& l, const halfBandFir& r) QV_NONBLOCKING
+  {
+    return l.newest == r.newest && SameBits(l.denormalGuard, r.denormalGuard);
+  }
+
+  // Whether halfBandFir would leave out the zero taps after taking x: no wide value in either window
+  // now (so none leaves) and none coming in.
+  static bool Narrow(const halfBandFir& l, const halfBandFir& r, __m128d x) QV_NONBLOCKING
+  {
+    const double g = -l.denormalGuard;
+    return l.wideInputs == 0 && r.wideInputs == 0 && !IsWide(Lane0(x) + g) && !IsWide(Lane1(x) + g);
+  }
 
   // halfBandFir::process up to its convolution: the guard flips, x goes in; returns the window.
   static const double* Push(halfBandFir& f, double x) QV_NONBLOCKING
@@ -328,6 +419,33 @@ private:
     f.history[slot] = v;
     f.history[slot + kFirTaps] = v;
     return &f.history[slot];
+  }
+
+  static void PushBoth(halfBandFir& l, halfBandFir& r, Window& window, __m128d x) QV_NONBLOCKING
+  {
+    Push(l, Lane0(x));
+    Push(r, Lane1(x));
+    window.Push(_mm_add_pd(x, _mm_set1_pd(l.denormalGuard)));
+  }
+
+  // halfBandFir::process on both channels.
+  static __m128d Call(halfBandFir& l, halfBandFir& r, Window& window, __m128d x) QV_NONBLOCKING
+  {
+    if (Narrow(l, r, x)) {
+      PushBoth(l, r, window, x);
+      return window.Output(l.denormalGuard);
+    }
+    const __m128d y = _mm_set_pd(r.process(Lane1(x)), l.process(Lane0(x)));
+    window.Push(_mm_add_pd(x, _mm_set1_pd(l.denormalGuard)));
+    return y;
+  }
+
+  // The up-sampler's pass 0 of one channel, when the channels are out of step.
+  double UpInput(halfBandFir& f, double x, int channel) QV_NONBLOCKING
+  {
+    if (!mFilled || f.wideInputs != 0 || IsWide(x - f.denormalGuard)) return f.process(x);
+    const double* w = Push(f, x);
+    return (mStuffedSum[channel] + 0.5 * w[kCentre]) - f.denormalGuard;
   }
 
   // After a pass 1 the stuffed values sit at the even places of the window (the newest included);
@@ -347,8 +465,11 @@ private:
   }
 
   bool mPrepared = false;
-  bool mFilled[2] = {false, false};
+  bool mFilled = false;
+  bool mStereo = false;
   double mStuffedSum[2] = {0.0, 0.0};
+  Window mUp;
+  Window mDown;
 };
 
 }  // namespace quovan
