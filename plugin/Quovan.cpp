@@ -245,8 +245,13 @@ void Quovan::ApplyParamChange(int paramIdx)
         detectorInL = FiniteOrZero(scL[i]);
         detectorInR = FiniteOrZero(scR[i]);
       }
-      const float mono = static_cast<float>((detectorInL + detectorInR) * 0.5);
-      detectorMono = highShelf.process(midPeak.process(highPass.process(mono)));
+      monoPiece[j] = static_cast<float>((detectorInL + detectorInR) * 0.5);
+    }
+
+    // The equaliser of the mono detector signal, in its own pass: the detector filters' recursion
+    // is long, the sections' short.
+    for (int j = 0; j < n; ++j) {
+      detectorMono = highShelf.process(midPeak.process(highPass.process(static_cast<float>(monoPiece[j]))));
       monoPiece[j] = detectorMono;
     }
 

@@ -44,18 +44,21 @@ inline double Lane1(__m128d v) QV_NONBLOCKING { return _mm_cvtsd_f64(_mm_unpackh
 
 // ---- Gain computer ----------------------------------------------------------------------------
 
-// The envelope step of envFollower (kPeakDetect) on a compressor's fields.
+// The envelope step of envFollower (kPeakDetect) on a compressor's fields. The envelope carries
+// from sample to sample, so its choice stays in the vector unit.
 inline double EnvelopeStep(compressor& c, double x) QV_NONBLOCKING
 {
   const double r = std::fabs(x);
   const double e = c.envelope;
-  const bool rise = r > e;
+  const __m128d rise = _mm_cmpgt_sd(_mm_set_sd(r), _mm_set_sd(e));
   const bool holding = c.holdCounter < c.holdSamples;
   const double attack = (e - r) * c.attackCoef + r;
   const double release = (e - r) * c.releaseCoef + r;
-  c.envelope = Select(rise, attack, Select(holding, e, release));
+  const __m128d otherwise = _mm_set_sd(Select(holding, e, release));
+  c.envelope = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(rise, _mm_set_sd(attack)), _mm_andnot_pd(rise, otherwise)));
   // 0 after a rise, one more while holding, else as it was.
-  c.holdCounter = (c.holdCounter + static_cast<std::int32_t>(holding)) & (static_cast<std::int32_t>(rise) - 1);
+  const std::int32_t rose = _mm_movemask_pd(rise) & 1;
+  c.holdCounter = (c.holdCounter + static_cast<std::int32_t>(holding)) & (rose - 1);
   return c.envelope;
 }
 
