@@ -1,12 +1,10 @@
 #include "plugin/Quovan.h"
 
-#include "plugin/QuovanKernels.h"
-
-#include <bit>
-#include <cmath>
-#include <cstdint>
 #include <algorithm>
+#include <cmath>
 #include <emmintrin.h>
+
+#include "plugin/QuovanKernels.h"
 
 using iplug::IParam;
 using iplug::sample;
@@ -61,8 +59,6 @@ __m128d FiniteOrZero(__m128d x) QV_NONBLOCKING
 {
   return _mm_set_pd(FiniteOrZero(quovan::Lane1(x)), FiniteOrZero(quovan::Lane0(x)));
 }
-
-bool SameBits(double a, double b) QV_NONBLOCKING { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 }  // namespace
 
@@ -145,7 +141,7 @@ void Quovan::ApplyParamChange(int paramIdx)
   }
 }
 
-[[gnu::flatten]] void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) QV_NONBLOCKING
+void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) QV_NONBLOCKING
 {
   const double fs = GetSampleRate();
 
