@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; quiet and quick when all are there.
 set -eu
-pkgs=(cmake ninja-build g++ python3 googletest libgtest-dev libgmock-dev libbenchmark-dev
+pkgs=(cmake ninja-build g++ python3 pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
       g++-mingw-w64-x86-64 wine64 clang-22 libclang-rt-22-dev libsndfile1-dev libstb-dev)
 missing=()
 for p in "${pkgs[@]}"; do
