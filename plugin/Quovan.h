@@ -13,6 +13,7 @@
 #include "dsp/vuBallistics.h"
 #include "platform/iplug/IGEditorDelegate.h"
 #include "platform/iplug/IPlugAAX.h"
+#include "plugin/QuovanConfig.h"
 
 // Parameter slots. kMeter carries the needle to the editor and kSpare is unused: neither is
 // declared, so neither has a host parameter, but both are saved with the others.
@@ -35,14 +36,6 @@ enum ParamId : int {
   kSpare,
   kParamCount
 };
-
-// Editor size in pixels at scale 1, and the limits of a resize.
-inline constexpr int kEditorWidth = 1015;
-inline constexpr int kEditorHeight = 229;
-inline constexpr int kEditorMinWidth = 507;
-inline constexpr int kEditorMinHeight = 114;
-inline constexpr int kEditorMaxWidth = 2030;
-inline constexpr int kEditorMaxHeight = 458;
 
 // result = outMin + (value - inMin) / (inMax - inMin) * (outMax - outMin)
 struct linearMap {

@@ -9,6 +9,7 @@
 #include "AAX_HostServices.h"
 #include "AAX_Registration.h"
 #include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
+#include "plugin/QuovanConfig.h"
 #include "plugin/QuovanFactory.h"
 
 using iplug::AAX_SIPlugSetupInfo;
@@ -16,26 +17,14 @@ using iplug::IOConfig;
 
 namespace {
 
-// The plug-in's configuration constants (Quovan's configuration record holds the same).
-constexpr const char* kProductNameText = "Quovan";
-constexpr const char* kManufacturerName = "Orvandel";
-constexpr const char* kChannelIOText = "1-1 1.1-1 1.2-1 1.2-2 2.1-1 2.1-2 2-2 2.2-2";
-constexpr uint32_t kPackageVersion = 0x60000;
-constexpr AAX_CTypeID kManufacturerID = AAX_MakeFourCC('Z', 'e', 'l', 'm');
-constexpr AAX_CTypeID kProductID = AAX_MakeFourCC('Q', 'V', 'N', '1');
 constexpr const char* kMIDINodeName = "Quovan Midi";
-
-// Entry k belongs to the k-th described configuration.
-constexpr AAX_CTypeID kNativeIDs[] = {AAX_MakeFourCC('I', 'E', 'F', '1'), AAX_MakeFourCC('I', 'E', 'F', '2')};
-constexpr AAX_CTypeID kAudioSuiteIDs[] = {AAX_MakeFourCC('I', 'E', 'A', '1'), AAX_MakeFourCC('I', 'E', 'A', '2')};
-constexpr int kNumTypeIDs = 2;
 
 // "com.<manufacturer without spaces>.aax.<product>".
 std::string EffectID()
 {
   std::string maker(kManufacturerName);
   std::erase(maker, ' ');
-  return "com." + maker + ".aax." + kProductNameText;
+  return "com." + maker + ".aax." + kProductName;
 }
 
 }  // namespace
@@ -120,11 +109,11 @@ AAX_Result DescribeEffectsWith(AAX_ICollection* collection, const char* nameText
   AAX_ASSERT(err == AAX_SUCCESS);
 
   collection->SetManufacturerName(kManufacturerName);
-  collection->SetPackageVersion(kPackageVersion);
+  collection->SetPackageVersion(kVersion);
   return err;
 }
 
 AAX_Result DescribeEffects(AAX_ICollection* collection)
 {
-  return DescribeEffectsWith(collection, kProductNameText, kChannelIOText);
+  return DescribeEffectsWith(collection, kProductName, kChannelIOText);
 }

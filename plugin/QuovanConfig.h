@@ -1,0 +1,31 @@
+#pragma once
+
+// The plug-in's configuration constants: its configuration record and its effect description both
+// read them, so the two cannot drift apart.
+
+#include <cstdint>
+
+#include "platform/iplug/IPlugConstants.h"
+
+inline constexpr const char* kProductName = "Quovan";
+inline constexpr const char* kManufacturerName = "Orvandel";
+// Bus layouts, inputs-outputs with buses separated by "."; a second input bus is the side-chain.
+inline constexpr const char* kChannelIOText = "1-1 1.1-1 1.2-1 1.2-2 2.1-1 2.1-2 2-2 2.2-2";
+// Vendor and package version 6.0.0: major in bits 16-31, minor 8-15, bug-fix 0-7.
+inline constexpr std::uint32_t kVersion = 0x60000;
+inline constexpr std::uint32_t kProductID = iplug::FourCharCode("QVN1");
+inline constexpr std::uint32_t kManufacturerID = iplug::FourCharCode("Zelm");
+
+// Type identifiers; entry k belongs to the k-th described configuration.
+inline constexpr int kNumTypeIDs = 2;
+inline constexpr std::uint32_t kNativeIDs[kNumTypeIDs] = {iplug::FourCharCode("IEF1"), iplug::FourCharCode("IEF2")};
+inline constexpr std::uint32_t kAudioSuiteIDs[kNumTypeIDs] = {iplug::FourCharCode("IEA1"),
+                                                              iplug::FourCharCode("IEA2")};
+
+// Editor size in pixels at scale 1, and the limits of a resize.
+inline constexpr int kEditorWidth = 1015;
+inline constexpr int kEditorHeight = 229;
+inline constexpr int kEditorMinWidth = 507;
+inline constexpr int kEditorMinHeight = 114;
+inline constexpr int kEditorMaxWidth = 2030;
+inline constexpr int kEditorMaxHeight = 458;
