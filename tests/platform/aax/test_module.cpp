@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,120 +12,28 @@
 #include "AAX_IEffectParameters.h"
 #include "AAX_IPluginDescription.h"
 #include "aax_test_host.h"
-
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#  include <elf.h>
-#endif
+#include "tests/support/loaded_library.h"
 
 namespace {
+
+using qvtest::Library;
 
 const std::set<std::string> kExports = {"ACFCanUnloadNow",   "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
                                         "ACFRegisterPlugin", "ACFShutdown",        "ACFStartup"};
 
-class Library {
-public:
-    Library()
-    {
-#if defined(_WIN32)
-        mHandle = LoadLibraryA(QV_AAX_TEST_MODULE_NAME);
-#else
-        mHandle = dlopen(QV_AAX_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
-#endif
-    }
-    ~Library()
-    {
-#if defined(_WIN32)
-        if (mHandle) FreeLibrary(mHandle);
-#else
-        if (mHandle) dlclose(mHandle);
-#endif
-    }
-    bool Loaded() const { return mHandle != nullptr; }
-
-    void* Find(const char* name) const
-    {
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(mHandle, name));
-#else
-        return dlsym(mHandle, name);
-#endif
-    }
-    template <typename F>
-    F Entry(const char* name) const
-    {
-        return reinterpret_cast<F>(Find(name));
-    }
-
-    // Every name the library exports.
-    std::set<std::string> Exports() const
-    {
-        std::set<std::string> names;
-#if defined(_WIN32)
-        const auto* base = reinterpret_cast<const uint8_t*>(mHandle);
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        if (dir.Size == 0) return names;
-        const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-        const auto* nameTable = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-        for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-            names.insert(reinterpret_cast<const char*>(base + nameTable[i]));
-        // Exports by number alone would not show as names.
-        if (exports->NumberOfFunctions != exports->NumberOfNames) names.insert("(unnamed export)");
-#else
-        // The defined, visible symbols of the file's dynamic symbol table.
-        std::ifstream file(QV_AAX_TEST_MODULE, std::ios::binary);
-        const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (image.size() < sizeof(Elf64_Ehdr)) return names;
-        const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
-        const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
-        for (int s = 0; s < header->e_shnum; ++s) {
-            if (sections[s].sh_type != SHT_DYNSYM) continue;
-            const char* strings = image.data() + sections[sections[s].sh_link].sh_offset;
-            const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[s].sh_offset);
-            const size_t count = sections[s].sh_size / sizeof(Elf64_Sym);
-            for (size_t i = 1; i < count; ++i) {
-                const Elf64_Sym& sym = symbols[i];
-                const int bind = ELF64_ST_BIND(sym.st_info);
-                if (sym.st_shndx == SHN_UNDEF || bind == STB_LOCAL ||
-                    ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT)
-                    continue;
-                names.insert(strings + sym.st_name);
-            }
-        }
-#endif
-        return names;
-    }
-
-private:
-#if defined(_WIN32)
-    HMODULE mHandle = nullptr;
-#else
-    void* mHandle = nullptr;
-#endif
-};
-
 TEST(AAXModule, ExportsTheSevenEntryPointsAndNothingElse)
 {
-    Library library;
+    Library library(QV_AAX_TEST_MODULE);
     ASSERT_TRUE(library.Loaded());
     for (const std::string& name : kExports) EXPECT_NE(library.Find(name.c_str()), nullptr) << name;
-    std::set<std::string> exported = library.Exports();
-#if !defined(_WIN32)
-    // The linker's own markers of the data segment carry no code.
-    for (const char* marker : {"_edata", "_end", "__bss_start"}) exported.erase(marker);
-#endif
-    EXPECT_EQ(exported, kExports);
+    EXPECT_EQ(library.Exports(), kExports);
     for (const char* hidden : {"DescribeEffects", "AAXRegisterPlugin", "_ZN11CACFUnknown21GetActiveObjectCountEv"})
         EXPECT_EQ(library.Find(hidden), nullptr) << hidden;
 }
 
 TEST(AAXModule, AHostRegistersCreatesRendersAndUnloads)
 {
-    Library library;
+    Library library(QV_AAX_TEST_MODULE);
     ASSERT_TRUE(library.Loaded());
     auto startup = library.Entry<ACFStartupProc>("ACFStartup");
     auto shutdown = library.Entry<ACFShutdownProc>("ACFShutdown");
