@@ -14,89 +14,21 @@
 #include "AAX_IACFEffectParameters.h"
 #include "AAX_IController.h"
 #include "QuovanProbe.h"
+#include "tests/platform/aax/aax_test_host.h"
+#include "tests/support/chunk_bytes.h"
+#include "tests/support/fake_editor_view.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using qvtest::Bytes;
+using qvtest::ChunkBytes;
+using qvtest::DoubleAt;
+using qvtest::FakeView;
+using qvtest::FloatAt;
 
 constexpr AAX_CTypeID kChunkID = AAX_MakeFourCC('Q', 'V', 'N', '1');
 constexpr int kChunkSize = 140;
 const std::vector<double> kDefaults = {500, 400, 0, -77, 0, 20, 0, 0.5, 100, 0, 0, 4, 0, 1, 0, 0};
-
-// Little-endian bytes, written out here rather than through the framework's byte block.
-void AppendLE(Bytes& out, std::uint64_t bits, int n)
-{
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
-Bytes ChunkBytes(std::int32_t width, std::int32_t height, float scale, const std::vector<double>& values)
-{
-  Bytes out;
-  AppendLE(out, static_cast<std::uint32_t>(width), 4);
-  AppendLE(out, static_cast<std::uint32_t>(height), 4);
-  AppendLE(out, std::bit_cast<std::uint32_t>(scale), 4);
-  for (double v : values) AppendLE(out, std::bit_cast<std::uint64_t>(v), 8);
-  return out;
-}
-double DoubleAt(const Bytes& b, std::size_t pos)
-{
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[pos + static_cast<std::size_t>(i)];
-  return std::bit_cast<double>(bits);
-}
-float FloatAt(const Bytes& b, std::size_t pos)
-{
-  std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | b[pos + static_cast<std::size_t>(i)];
-  return std::bit_cast<float>(bits);
-}
-
-class Controller final : public AAX_IController {
-public:
-  ACFRESULT QueryInterface(const acfIID& iid, void** out) override
-  {
-    if (!out) return ACF_E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IACFUnknown) && !(iid == IID_AAX_IController)) return ACF_E_NOINTERFACE;
-    *out = static_cast<AAX_IController*>(this);
-    AddRef();
-    return ACF_OK;
-  }
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  AAX_Result GetSampleRate(double* rate) override { return *rate = 48000.0, AAX_SUCCESS; }
-  AAX_Result GetInputStemFormat(AAX_EStemFormat* f) override { return *f = AAX_eStemFormat_Stereo, AAX_SUCCESS; }
-  AAX_Result GetOutputStemFormat(AAX_EStemFormat* f) override { return *f = AAX_eStemFormat_Stereo, AAX_SUCCESS; }
-  AAX_Result GetSignalLatency(int32_t* samples) QV_NONBLOCKING override
-  {
-    *samples = latency.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t samples) QV_NONBLOCKING override
-  {
-    latency.store(samples, std::memory_order_relaxed);
-    return AAX_SUCCESS;
-  }
-  std::atomic<int32_t> latency{0};
-  std::atomic<uint32_t> refs{0};
-};
-
-// An open editor as the toolkit's graphics context presents it to the delegate.
-struct FakeView : iplug::igraphics::IEditorView {
-  int Width() const override { return width; }
-  int Height() const override { return height; }
-  float GetDrawScale() const override { return scale; }
-  void Resize(int w, int h, float s) override
-  {
-    width = w;
-    height = h;
-    scale = s;
-    ++resizes;
-  }
-  int width = kEditorWidth;
-  int height = kEditorHeight;
-  float scale = 1.0f;
-  int resizes = 0;
-};
 
 struct RecordingQuovan : QuovanProbe {
   void ApplyParamChange(int idx) override
@@ -199,7 +131,7 @@ public:
     return s;
   }
 
-  Controller controller;  // before the plug-in, which holds a reference to it until Uninitialize
+  TestController controller{48000.0, AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo};  // before the plug-in, which holds a reference to it until Uninitialize
   FakeView view;
   RecordingQuovan* plug;
   AAX_IACFEffectParameters_V4* effect;

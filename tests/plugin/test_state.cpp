@@ -9,27 +9,17 @@
 
 #include "QuovanProbe.h"
 #include "platform/iplug/IByteChunk.h"
+#include "tests/support/chunk_bytes.h"
+#include "tests/support/fake_editor_view.h"
 
 using iplug::IByteChunk;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Little-endian bytes, written out here rather than through the byte block under test.
-void AppendLE(Bytes& out, std::uint64_t bits, int n)
-{
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
-Bytes ChunkBytes(std::int32_t width, std::int32_t height, float scale, const std::vector<double>& values)
-{
-  Bytes out;
-  AppendLE(out, static_cast<std::uint32_t>(width), 4);
-  AppendLE(out, static_cast<std::uint32_t>(height), 4);
-  AppendLE(out, std::bit_cast<std::uint32_t>(scale), 4);
-  for (double v : values) AppendLE(out, std::bit_cast<std::uint64_t>(v), 8);
-  return out;
-}
+using qvtest::Bytes;
+using qvtest::ChunkBytes;
+using qvtest::ChunkOf;
+using qvtest::FakeView;
 
 const std::vector<double> kDefaults = {500, 400, 0, -77, 0, 20, 0, 0.5, 100, 0, 0, 4, 0, 1, 0, 0};
 
@@ -37,14 +27,7 @@ Bytes Written(const Quovan& p)
 {
   IByteChunk chunk;
   EXPECT_TRUE(p.WriteState(chunk));
-  return {chunk.GetData(), chunk.GetData() + chunk.Size()};
-}
-
-IByteChunk ChunkOf(const Bytes& bytes)
-{
-  IByteChunk chunk;
-  chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
-  return chunk;
+  return qvtest::BytesOf(chunk);
 }
 
 std::vector<double> Stored(const Quovan& p)
@@ -53,24 +36,6 @@ std::vector<double> Stored(const Quovan& p)
   for (int i = 0; i < kParamCount; ++i) v.push_back(p.GetParam(i)->Value());
   return v;
 }
-
-// The toolkit's graphics context as the delegate sees it, at the editor's default size.
-struct FakeView : iplug::igraphics::IEditorView {
-  int Width() const override { return width; }
-  int Height() const override { return height; }
-  float GetDrawScale() const override { return scale; }
-  void Resize(int w, int h, float s) override
-  {
-    width = w;
-    height = h;
-    scale = s;
-    ++resizes;
-  }
-  int width = kEditorWidth;
-  int height = kEditorHeight;
-  float scale = 1.0f;
-  int resizes = 0;
-};
 
 // Records each run of the change handler with the stored state it saw.
 struct RecordingQuovan : QuovanProbe {

@@ -10,38 +10,16 @@
 #include "platform/iplug/IByteChunk.h"
 #include "platform/iplug/IGEditorDelegate.h"
 #include "platform/iplug/IPlugPluginBase.h"
+#include "tests/support/chunk_bytes.h"
+#include "tests/support/fake_editor_view.h"
 
 using namespace iplug;
-using iplug::igraphics::IEditorView;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const IByteChunk& chunk) { return {chunk.GetData(), chunk.GetData() + chunk.Size()}; }
-
-IByteChunk ChunkOf(const std::vector<std::uint8_t>& bytes)
-{
-  IByteChunk chunk;
-  chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
-  return chunk;
-}
-
-// An open editor as the toolkit's graphics context would present it.
-struct FakeView : IEditorView {
-  int Width() const override { return width; }
-  int Height() const override { return height; }
-  float GetDrawScale() const override { return scale; }
-  void Resize(int w, int h, float s) override
-  {
-    width = w;
-    height = h;
-    scale = s;
-    ++resizes;
-  }
-  int width = 1015;
-  int height = 229;
-  float scale = 1.0f;
-  int resizes = 0;
-};
+using qvtest::BytesOf;
+using qvtest::ChunkOf;
+using qvtest::FakeView;
 
 // Three slots: a double, an integer and an undeclared one. Each change notification records the
 // slot, its source and every slot's stored value at that moment.
@@ -97,7 +75,7 @@ TEST(IByteChunk, StoresValuesLittleEndianAndReadsThemBack)
   EXPECT_EQ(chunk.Put(&value), 20);
   const std::vector<std::uint8_t> expected = {0xF7, 0x03, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
                                               0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x53, 0xC0};
-  EXPECT_EQ(Bytes(chunk), expected);
+  EXPECT_EQ(BytesOf(chunk), expected);
 
   std::int32_t w = 0, n = 0;
   float s = 0.0f;
@@ -138,7 +116,7 @@ TEST(EditorState, NewDelegateWritesZerosAndAnOpenEditorItsOwnValues)
   StatePlug plug;
   IByteChunk chunk;
   EXPECT_TRUE(plug.SerializeEditorState(chunk));
-  EXPECT_EQ(Bytes(chunk), std::vector<std::uint8_t>(12, 0));
+  EXPECT_EQ(BytesOf(chunk), std::vector<std::uint8_t>(12, 0));
 
   FakeView view;
   plug.AttachEditorView(&view);
@@ -146,7 +124,7 @@ TEST(EditorState, NewDelegateWritesZerosAndAnOpenEditorItsOwnValues)
   EXPECT_TRUE(plug.EditorIsOpen());
   chunk.Clear();
   plug.SerializeEditorState(chunk);
-  EXPECT_EQ(Bytes(chunk), (std::vector<std::uint8_t>{0xF7, 0x03, 0, 0, 0xE5, 0, 0, 0, 0, 0, 0x80, 0x3F}));
+  EXPECT_EQ(BytesOf(chunk), (std::vector<std::uint8_t>{0xF7, 0x03, 0, 0, 0xE5, 0, 0, 0, 0, 0, 0x80, 0x3F}));
 }
 
 TEST(EditorState, ClosingRemembersAndTheNextEditorOpensAtTheRememberedValues)
