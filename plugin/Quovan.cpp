@@ -190,7 +190,8 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   double needle = mMeterBallistics.state;
   const double needleCoef = vuBallistics::coefficient(fs);
   quovan::StereoDetector detectors;
-  const bool stereoDetectors = detectors.Load(mDetectorFilterL, mDetectorFilterR);
+  quovan::StereoDetector::State detectorState;
+  const bool stereoDetectors = detectors.Load(mDetectorFilterL, mDetectorFilterR, detectorState);
 
   // The values of the current sample, as the last sample leaves them; pairs hold left in lane 0.
   double inputL = mInputL, inputR = mInputR;
@@ -204,7 +205,7 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   double meterTarget = mMeterTarget;
 
   quovan::SlopeCache slope;
-  quovan::SilenceBound silence;
+  quovan::SilenceBound silenceFirst, silenceRest;
   quovan::QuotientCache attackMs;
   quovan::Oversampler oversampler;
 
@@ -215,6 +216,9 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   constexpr int kPiece = 256;
   double monoPiece[kPiece];
   double gainPiece[kPiece];
+  double slopePiece[kPiece];
+  double levelPiece[kPiece];  // the envelope, then its level in dB
+  bool silentPiece[kPiece];
   bool oversampledPiece[kPiece];
   __m128d inputPiece[kPiece];
   __m128d up0Piece[kPiece];
@@ -230,7 +234,7 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
       inputR = FiniteOrZero(inR[i]);
       if (static_cast<int>(sidechain.Value()) == 0) {
         if (stereoDetectors) {
-          const __m128d detected = detectors.Tick(_mm_set_pd(inputR, inputL));
+          const __m128d detected = detectors.Tick(detectorState, _mm_set_pd(inputR, inputL));
           detectorInL = quovan::Lane0(detected);
           detectorInR = quovan::Lane1(detected);
         } else {
@@ -251,23 +255,20 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
       monoPiece[j] = detectorMono;
     }
 
+    // compressor::computeGainReduction in three passes: the envelope (with the settings, read now
+    // and used from the next sample on) carries the only recursion; the level and the gain are a
+    // logarithm and an exponential of each sample's own values, so the passes after it run their
+    // calls side by side instead of one after the other.
+    // The threshold and knee seen by the piece's first sample are those it starts with; its
+    // settings then leave those that every later sample sees, as each sample sets the same
+    // threshold and knee fraction again.
+    const quovan::Knee kneeFirst = quovan::Knee::Of(comp);
     for (int j = 0; j < n; ++j) {
-      // compressor::computeGainReduction, with the slope kept for its ratio, and the level and the
-      // gain skipped where they can only give no reduction.
       const double s = slope.For(comp.hardLimit, comp.ratio);
       comp.slope = s;
-      const double envelope = quovan::EnvelopeStep(comp, monoPiece[j]);
-      if (s > 0.0 && envelope < silence.For(comp)) {
-        gainReductionDb = 0.0;
-        gain = 1.0;
-      } else {
-        gainReductionDb = quovan::GainComputer(comp, s, compressor::levelDb(envelope));
-        gain = std::exp(gainReductionDb * kDbToGainExp);
-      }
-      comp.gainReductionDb = gainReductionDb;
-      gainPiece[j] = gain;
+      slopePiece[j] = s;
+      levelPiece[j] = quovan::EnvelopeStep(comp, monoPiece[j]);
 
-      // Read now, used from the next sample on.
       comp.setAttackMs(attackMs.For(mAttack.load(kRelaxed), mSlamDivisor.load(kRelaxed)));
       comp.setReleaseMs(mReleaseMs.load(kRelaxed));
       comp.setHoldMs(0.0);
@@ -276,6 +277,29 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
       comp.setKneeFraction(0.2);
       comp.hardLimit = 0;  // compressor::setHardLimit(0)
       comp.slope = slope.For(0, comp.ratio);
+    }
+    const quovan::Knee kneeRest = quovan::Knee::Of(comp);
+
+    // The level, skipped where it can only give no reduction (a positive slope and an envelope
+    // below the threshold and the knee).
+    const double boundFirst = silenceFirst.For(kneeFirst);
+    const double boundRest = silenceRest.For(kneeRest);
+    for (int j = 0; j < n; ++j) {
+      const double envelope = levelPiece[j];
+      const bool silent = slopePiece[j] > 0.0 && envelope < (j == 0 ? boundFirst : boundRest);
+      silentPiece[j] = silent;
+      if (!silent) levelPiece[j] = compressor::levelDb(envelope);
+    }
+
+    // exp(0) is exactly 1: no reduction needs no exponential.
+    for (int j = 0; j < n; ++j) {
+      gainReductionDb =
+          silentPiece[j] ? 0.0 : quovan::GainComputer(j == 0 ? kneeFirst : kneeRest, slopePiece[j], levelPiece[j]);
+      gainPiece[j] = gainReductionDb == 0.0 ? 1.0 : std::exp(gainReductionDb * kDbToGainExp);
+    }
+    if (n > 0) {
+      comp.gainReductionDb = gainReductionDb;
+      gain = gainPiece[n - 1];
     }
 
     // The oversampling flag is read once for each sample, here, and serves the sample's wet and
@@ -335,7 +359,7 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   blockers.Store(mOutputBlockerL, mOutputBlockerR);
   mCompressor = comp;
   mMeterBallistics.state = needle;
-  if (stereoDetectors) detectors.Store(mDetectorFilterL, mDetectorFilterR);
+  if (stereoDetectors) quovan::StereoDetector::Store(detectorState, mDetectorFilterL, mDetectorFilterR);
   mInputL = inputL;
   mInputR = inputR;
   mDetectorInL = detectorInL;

@@ -62,8 +62,17 @@ inline double EnvelopeStep(compressor& c, double x) QV_NONBLOCKING
   return c.envelope;
 }
 
+// The gain computer's threshold and knee as one sample sees them.
+struct Knee {
+  double thresholdDb, kneeWidthDb, kneeLowDb, kneeHighDb;
+  static Knee Of(const compressor& c) QV_NONBLOCKING
+  {
+    return {c.thresholdDb, c.kneeWidthDb, c.kneeLowDb, c.kneeHighDb};
+  }
+};
+
 // compressor::gainComputer: the soft knee, else the slope above the threshold, else 0.
-inline double GainComputer(const compressor& c, double s, double l) QV_NONBLOCKING
+inline double GainComputer(const Knee& c, double s, double l) QV_NONBLOCKING
 {
   const bool inKnee = (c.kneeWidthDb > 0.0) & (c.kneeLowDb < l) & (l < c.kneeHighDb);
   const double k = (l - c.kneeLowDb) / c.kneeWidthDb * 0.5 * s;
@@ -109,7 +118,7 @@ struct QuotientCache {
 struct SilenceBound {
   double thresholdDb = 1.0, kneeLowDb = 1.0, kneeWidthDb = 1.0;  // no threshold lies above 0 dB
   double bound = 0.0;
-  double For(const compressor& c) QV_NONBLOCKING
+  double For(const Knee& c) QV_NONBLOCKING
   {
     if (!SameBits(c.thresholdDb, thresholdDb) || !SameBits(c.kneeLowDb, kneeLowDb) ||
         !SameBits(c.kneeWidthDb, kneeWidthDb)) {
@@ -173,16 +182,32 @@ class StereoDetector {
 public:
   static constexpr double kP1 = 0.55, kP2 = 1.0, kP3 = 0.5, kP4 = 0.25;
 
+  // What carries from tick to tick, kept apart from the coefficients so that a loop can hold it in
+  // registers: the history's newest value goes straight into the next feedback sum.
+  struct State {
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;  // the smoothed controls of the last tick
+    __m128d w1{}, w2{}, w3{}, w4{}, w5{};          // history, newest first; detectorFilter's w0 is w1
+    bool ticked = false;
+  };
+
   // Takes the filters' state; false (and nothing taken) when their controls or rates differ.
-  bool Load(const detectorFilter& l, const detectorFilter& r) QV_NONBLOCKING
+  bool Load(const detectorFilter& l, const detectorFilter& r, State& state) QV_NONBLOCKING
   {
     if (l.controlState != r.controlState || !SameBits(l.clampedRate, r.clampedRate) ||
         !SameBits(l.outputScale, r.outputScale) || l.coefficients.feedback != r.coefficients.feedback ||
         l.coefficients.forward != r.coefficients.forward)
       return false;
-    for (int k = 0; k < 4; ++k) mControls[k] = l.controlState[static_cast<std::size_t>(k)][1];
-    for (int t = 0; t < detectorFilter::kTaps; ++t)
-      mHistory[t] = _mm_set_pd(r.history[static_cast<std::size_t>(t)], l.history[static_cast<std::size_t>(t)]);
+    state.s1 = l.controlState[0][1];
+    state.s2 = l.controlState[1][1];
+    state.s3 = l.controlState[2][1];
+    state.s4 = l.controlState[3][1];
+    auto pair = [&](std::size_t t) QV_NONBLOCKING { return _mm_set_pd(r.history[t], l.history[t]); };
+    state.w1 = pair(1);
+    state.w2 = pair(2);
+    state.w3 = pair(3);
+    state.w4 = pair(4);
+    state.w5 = pair(5);
+    state.ticked = false;
     mPolynomials = &l.coefficients;
     mOutputScale = _mm_set1_pd(l.outputScale);
     // detectorFilter's tapers (e^v - 1) (1 - 0.993) / (e - 1) of the constant controls.
@@ -190,57 +215,55 @@ public:
     mTaper3 = (std::exp(kP3) - 1.0) * kTaperScale;
     mTaper4 = (std::exp(1.0 - kP4) - 1.0) * kTaperScale;
     mCombined = false;
-    mTicked = false;
     return true;
   }
 
-  void Store(detectorFilter& l, detectorFilter& r) const QV_NONBLOCKING
+  static void Store(const State& state, detectorFilter& l, detectorFilter& r) QV_NONBLOCKING
   {
-    if (!mTicked) return;
-    for (int k = 0; k < 4; ++k) {
-      l.controlState[static_cast<std::size_t>(k)] = {mControls[k], mControls[k]};
-      r.controlState[static_cast<std::size_t>(k)] = {mControls[k], mControls[k]};
-    }
-    for (int t = 0; t < detectorFilter::kTaps; ++t) {
-      l.history[static_cast<std::size_t>(t)] = Lane0(mHistory[t]);
-      r.history[static_cast<std::size_t>(t)] = Lane1(mHistory[t]);
+    if (!state.ticked) return;
+    const double s[4] = {state.s1, state.s2, state.s3, state.s4};
+    for (std::size_t k = 0; k < 4; ++k) l.controlState[k] = r.controlState[k] = {s[k], s[k]};
+    const __m128d w[detectorFilter::kTaps] = {state.w1, state.w1, state.w2, state.w3, state.w4, state.w5};
+    for (std::size_t t = 0; t < detectorFilter::kTaps; ++t) {
+      l.history[t] = Lane0(w[t]);
+      r.history[t] = Lane1(w[t]);
     }
   }
 
   // detectorFilter::tick of each lane.
-  __m128d Tick(__m128d x) QV_NONBLOCKING
+  __m128d Tick(State& st, __m128d x) QV_NONBLOCKING
   {
-    const double s1 = mTaper1 + kPole * mControls[0];
-    const double s2 = kP2 * kStep + kPole * mControls[1];
-    const double s3 = mTaper3 + kPole * mControls[2];
-    const double s4 = mTaper4 + kPole * mControls[3];
-    mControls[0] = s1;
-    mControls[1] = s2;
-    mControls[2] = s3;
-    mControls[3] = s4;
-    mTicked = true;
+    const double s1 = mTaper1 + kPole * st.s1;
+    const double s2 = kP2 * kStep + kPole * st.s2;
+    const double s3 = mTaper3 + kPole * st.s3;
+    const double s4 = mTaper4 + kPole * st.s4;
+    st.s1 = s1;
+    st.s2 = s2;
+    st.s3 = s3;
+    st.s4 = s4;
+    st.ticked = true;
     if (!mCombined || !SameBits(s2, mKey[0]) || !SameBits(s3, mKey[1]) || !SameBits(s4, mKey[2])) Combine(s2, s3, s4);
 
-    __m128d* w = mHistory;
     const __m128d feedback =
-        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mA[1], w[1]), _mm_mul_pd(mA[2], w[2])),
-                                         _mm_mul_pd(mA[3], w[3])),
-                              _mm_mul_pd(mA[4], w[4])),
-                   _mm_mul_pd(mA[5], w[5]));
-    w[0] = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(x, _mm_set1_pd(kOffset))), _mm_div_pd(feedback, mA[0]));
+        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mA[1], st.w1), _mm_mul_pd(mA[2], st.w2)),
+                                         _mm_mul_pd(mA[3], st.w3)),
+                              _mm_mul_pd(mA[4], st.w4)),
+                   _mm_mul_pd(mA[5], st.w5));
+    const __m128d w0 =
+        _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(x, _mm_set1_pd(kOffset))), _mm_div_pd(feedback, mA[0]));
     const __m128d forward = _mm_add_pd(
-        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mB[0], w[0]), _mm_mul_pd(mB[1], w[1])),
-                                         _mm_mul_pd(mB[2], w[2])),
-                              _mm_mul_pd(mB[3], w[3])),
-                   _mm_mul_pd(mB[4], w[4])),
-        _mm_mul_pd(mB[5], w[5]));
+        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mB[0], w0), _mm_mul_pd(mB[1], st.w1)),
+                                         _mm_mul_pd(mB[2], st.w2)),
+                              _mm_mul_pd(mB[3], st.w3)),
+                   _mm_mul_pd(mB[4], st.w4)),
+        _mm_mul_pd(mB[5], st.w5));
     const __m128d y = _mm_add_pd(
         _mm_mul_pd(_mm_div_pd(_mm_mul_pd(forward, _mm_set1_pd(s1)), mA[0]), mOutputScale), _mm_set1_pd(kOffset));
-    w[5] = w[4];
-    w[4] = w[3];
-    w[3] = w[2];
-    w[2] = w[1];
-    w[1] = w[0];
+    st.w5 = st.w4;
+    st.w4 = st.w3;
+    st.w3 = st.w2;
+    st.w2 = st.w1;
+    st.w1 = w0;
     return y;
   }
 
@@ -269,8 +292,6 @@ private:
     mCombined = true;
   }
 
-  double mControls[4] = {};  // s1..s4 of the last tick
-  __m128d mHistory[detectorFilter::kTaps] = {};
   __m128d mA[detectorFilter::kTaps] = {};
   __m128d mB[detectorFilter::kTaps] = {};
   __m128d mOutputScale = {};
@@ -278,7 +299,6 @@ private:
   double mTaper1 = 0.0, mTaper3 = 0.0, mTaper4 = 0.0;
   double mKey[3] = {};
   bool mCombined = false;
-  bool mTicked = false;
 };
 
 // ---- Oversampling -----------------------------------------------------------------------------
