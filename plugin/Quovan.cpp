@@ -55,10 +55,6 @@ iplug::Config MakeConfig()
 // A host may hand over NaN or infinity; in a recursive filter or the envelope one such sample
 // would stay for the life of the instance.
 double FiniteOrZero(double x) QV_NONBLOCKING { return std::isfinite(x) ? x : 0.0; }
-__m128d FiniteOrZero(__m128d x) QV_NONBLOCKING
-{
-  return _mm_set_pd(FiniteOrZero(quovan::Lane1(x)), FiniteOrZero(quovan::Lane0(x)));
-}
 
 }  // namespace
 
@@ -227,11 +223,17 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   for (int start = 0; start < nFrames; start += kPiece) {
     const int n = std::min(kPiece, nFrames - start);
 
+    bool anyOversampled = false;
     for (int j = 0; j < n; ++j) {
       const int i = start + j;
       // The detector and wet paths take a non-finite sample as silence; the dry path as it is.
       inputL = FiniteOrZero(inL[i]);
       inputR = FiniteOrZero(inR[i]);
+      inputPiece[j] = _mm_set_pd(inputR, inputL);
+      // The oversampling flag is read once for each sample, here, and serves the sample's wet and
+      // dry paths.
+      oversampledPiece[j] = mOversampleFactor.load(kRelaxed) == 2;
+      anyOversampled = anyOversampled || oversampledPiece[j];
       if (static_cast<int>(sidechain.Value()) == 0) {
         if (stereoDetectors) {
           const __m128d detected = detectors.Tick(detectorState, _mm_set_pd(inputR, inputL));
@@ -302,14 +304,6 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
       gain = gainPiece[n - 1];
     }
 
-    // The oversampling flag is read once for each sample, here, and serves the sample's wet and
-    // dry paths.
-    bool anyOversampled = false;
-    for (int j = 0; j < n; ++j) {
-      oversampledPiece[j] = mOversampleFactor.load(kRelaxed) == 2;
-      inputPiece[j] = FiniteOrZero(_mm_set_pd(inR[start + j], inL[start + j]));
-      anyOversampled = anyOversampled || oversampledPiece[j];
-    }
     if (anyOversampled) {
       oversampler.Prepare(mUpsamplerL, mUpsamplerR, mDownsamplerL, mDownsamplerR);
       // Pass 0 takes the input, pass 1 a stuffed zero; only pass 0's decimated output is kept.
