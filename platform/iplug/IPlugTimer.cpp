@@ -1,6 +1,7 @@
 #include "platform/iplug/IPlugTimer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <vector>
 

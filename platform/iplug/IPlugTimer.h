@@ -1,10 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "platform/iplug/IPlugClock.h"
 
 namespace iplug {
 
@@ -14,7 +15,7 @@ namespace iplug {
 class Timer {
 public:
   using ITimerFunction = std::function<void(Timer&)>;
-  using Clock = std::chrono::steady_clock;
+  using Clock = iplug::Clock;
 
   static std::unique_ptr<Timer> Create(ITimerFunction func, std::uint32_t intervalMs);
   // Stops the timer; waits while another thread is running the callbacks.

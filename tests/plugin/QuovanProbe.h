@@ -71,7 +71,7 @@ public:
   // is due; returns what reached the editor.
   std::vector<std::pair<int, double>> RunEditorTimer()
   {
-    static std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+    static iplug::Clock::time_point t = iplug::Clock::now();
     t += std::chrono::hours(1);
     editorValues.clear();
     iplug::Timer::ProcessTimers(t);

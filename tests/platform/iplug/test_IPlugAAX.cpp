@@ -263,6 +263,7 @@ TEST(IPlugAPIBase, HostChangeStoresConstrainedValueThenNotifies)
 
 TEST(IPlugAPIBase, EditorHandOffDeliversTheLatestValueOnTheTimer)
 {
+  iplug::TestClock clock;  // stands still, so the timer made with the plug-in is not due yet
   auto p = std::make_unique<TestPlug>();
   p->editorOpen = true;
   p->SendParameterValueFromAPI(2, 0.25, false);
@@ -270,7 +271,8 @@ TEST(IPlugAPIBase, EditorHandOffDeliversTheLatestValueOnTheTimer)
   p->SendParameterValueFromAPI(0, 2.5, false);  // normalised by the slot's range
   p->SendParameterValueFromAPI(99, 1.0, false);  // no such slot: ignored
   EXPECT_TRUE(p->editorValues.empty()) << "only the timer passes values on";
-  Timer::ProcessTimers(Timer::Clock::now());
+  clock.Advance(19ms);
+  Timer::ProcessTimers();
   EXPECT_TRUE(p->editorValues.empty()) << "the 20 ms have not passed";
   RunTimers();
   ASSERT_EQ(p->editorValues.size(), 2u);

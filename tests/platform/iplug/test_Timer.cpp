@@ -45,3 +45,18 @@ TEST(Timer, CallbackMayDestroyAnotherTimer)
   EXPECT_EQ(victim, nullptr);
   EXPECT_EQ(victimCalls, 0);
 }
+
+TEST(Timer, RunsOnTheTestClock)
+{
+  iplug::TestClock clock;
+  int calls = 0;
+  std::unique_ptr<Timer> t = Timer::Create([&](Timer&) { ++calls; }, 20);
+  Timer::ProcessTimers();
+  EXPECT_EQ(calls, 0) << "the clock stands still";
+  clock.Advance(19ms);
+  Timer::ProcessTimers();
+  EXPECT_EQ(calls, 0);
+  clock.Advance(1ms);
+  Timer::ProcessTimers();
+  EXPECT_EQ(calls, 1);
+}
