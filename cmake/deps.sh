@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need; quiet and quick when all are there.
 set -eu
 pkgs=(cmake ninja-build g++ python3 pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-      g++-mingw-w64-x86-64 wine64 clang-22 libclang-rt-22-dev libsndfile1-dev libstb-dev)
+      g++-mingw-w64-x86-64 wine64 clang-22 libclang-rt-22-dev libsndfile1-dev libstb-dev
+      python3-cairo fonts-roboto-unhinted python3-glad libosmesa6-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

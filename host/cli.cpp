@@ -1,8 +1,10 @@
 #include "host/cli.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -131,6 +133,36 @@ std::string formatNumber(double value) {
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
   if (error != std::errc()) return "?";
   return std::string(text, end);
+}
+
+void writeWholeFile(const std::string& shown, const std::vector<std::uint8_t>& bytes) {
+  namespace fs = std::filesystem;
+  static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+  const int pid = static_cast<int>(GetCurrentProcessId());
+#else
+  const int pid = static_cast<int>(getpid());
+#endif
+  const fs::path target = pathFromUtf8(shown);
+  fs::path temporary = target.parent_path() / ".";
+  temporary += target.filename();
+  temporary += "." + std::to_string(pid) + "." + std::to_string(counter++) + ".tmp";
+  std::error_code ec;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (!out) {
+      fs::remove(temporary, ec);
+      throw HostError("cannot write " + shown);
+    }
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw HostError("cannot write " + shown + ": " + ec.message());
+  }
 }
 
 }  // namespace qv

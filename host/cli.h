@@ -3,6 +3,7 @@
 // What every command of the host shares: its two kinds of failure, the command-line parser,
 // numbers and paths as the user writes them, and where the program itself lives.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -58,6 +59,11 @@ std::string pathToUtf8(const std::filesystem::path& path);
 
 // The folder that holds the running program.
 std::filesystem::path programFolder();
+
+// Writes bytes as the whole file: nothing appears at the path unless all of them were written
+// (through a temporary file beside it and a rename); an existing file is replaced. Throws
+// HostError naming the file.
+void writeWholeFile(const std::string& shown, const std::vector<std::uint8_t>& bytes);
 
 // The program's arguments (without its name) as UTF-8 texts.
 std::vector<std::string> utf8Arguments(int argc, char** argv);

@@ -11,6 +11,7 @@ namespace qv {
 int runInfo(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
 int runState(const std::vector<std::string>& args);
+int runEditor(const std::vector<std::string>& args);
 
 // The option every command takes: which plug-in library to load.
 inline constexpr const char* kPluginOption = "--plugin";

@@ -32,6 +32,10 @@ constexpr const char* kUsage =
     "      the editor size and scale and every parameter's value in a saved state\n"
     "  quovan state save FILE [--set NAME=VALUE]...\n"
     "      saves the state of a new instance, with those values, into FILE\n"
+    "  quovan editor --png OUT.png [--scale S] [--set NAME=VALUE]... [--state FILE] [--input FILE]\n"
+    "      draws the plug-in's editor off-screen at draw scale S (0.5 to 2.0, 1 unless given) into\n"
+    "      OUT.png, int(1015 S) by int(229 S) pixels; with --input the file is played through the\n"
+    "      plug-in first, so the meter shows where its end left it\n"
     "\n"
     "Every command takes --plugin PATH, the plug-in library to load (by default the one built\n"
     "beside this program).\n";
@@ -46,6 +50,7 @@ const std::vector<Command>& commands() {
       {"info", qv::runInfo},
       {"render", qv::runRender},
       {"state", qv::runState},
+      {"editor", qv::runEditor},
   };
   return list;
 }

@@ -3,7 +3,6 @@
 #include "host/state.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
@@ -18,12 +17,6 @@
 #include "host/instance.h"
 #include "host/library.h"
 #include "host/settings.h"
-
-#ifdef _WIN32
-#  include <process.h>
-#else
-#  include <unistd.h>
-#endif
 
 namespace qv {
 
@@ -104,34 +97,7 @@ ChunkBytes readStateFile(const std::string& shown) {
   return bytes;
 }
 
-void writeStateFile(const std::string& shown, const ChunkBytes& bytes) {
-  static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-  const int pid = _getpid();
-#else
-  const int pid = static_cast<int>(getpid());
-#endif
-  const fs::path target = pathFromUtf8(shown);
-  fs::path temporary = target.parent_path() / ".";
-  temporary += target.filename();
-  temporary += "." + std::to_string(pid) + "." + std::to_string(counter++) + ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      fs::remove(temporary, ec);
-      throw HostError("cannot write " + shown);
-    }
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw HostError("cannot write " + shown + ": " + ec.message());
-  }
-}
+void writeStateFile(const std::string& shown, const ChunkBytes& bytes) { writeWholeFile(shown, bytes); }
 
 namespace {
 

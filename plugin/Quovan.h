@@ -11,7 +11,7 @@
 #include "dsp/halfBandFir.h"
 #include "dsp/realtime.h"
 #include "dsp/vuBallistics.h"
-#include "platform/iplug/IGEditorDelegate.h"
+#include "platform/igraphics/IGEditorDelegate.h"
 #include "platform/iplug/IPlugAAX.h"
 #include "plugin/QuovanConfig.h"
 
@@ -71,7 +71,7 @@ public:
   bool WriteState(iplug::IByteChunk& chunk) const override;
   int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
 
-  // The editor's graphics context, made when the host opens the editor (null: no editor yet).
+  // The editor's graphics context, made each time the host opens the editor; the framework owns it.
   iplug::igraphics::IGraphics* CreateEditorGraphics();
   // Attaches the controls to a new context.
   static void LayoutEditor(iplug::igraphics::IGraphics* pGraphics);

@@ -1,9 +1,70 @@
-#include "platform/iplug/IGEditorDelegate.h"
+#include "platform/igraphics/IGEditorDelegate.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/igraphics/IGraphics.h"
+#include "platform/iplug/IPlugParameter.h"
+
 namespace iplug::igraphics {
+
+IGEditorDelegate::~IGEditorDelegate()
+{
+  // An editor still open when the instance goes is closed with it.
+  CloseWindow();
+}
+
+bool IGEditorDelegate::OpenEditor(const std::function<bool(IGraphics&)>& open)
+{
+  if (!mGraphics) {
+    if (!mMakeGraphicsFunc) return false;
+    mGraphics = mMakeGraphicsFunc();
+    if (!mGraphics) return false;
+  }
+  AttachEditorView(mGraphics);
+  if (!open(*mGraphics)) {
+    mView = nullptr;
+    delete mGraphics;
+    mGraphics = nullptr;
+    return false;
+  }
+  // Last, so every control starts at its parameter's current value (the needle's slot holds 0).
+  for (int i = 0; i < NParamsForUI(); ++i)
+    if (const IParam* param = GetParamForUI(i)) mGraphics->SetControlValueFromDelegate(i, param->GetNormalized());
+  return true;
+}
+
+void* IGEditorDelegate::OpenWindow(void* pParent)
+{
+  void* window = nullptr;
+  OpenEditor([&](IGraphics& g) { return (window = g.OpenWindow(pParent)) != nullptr; });
+  return window;
+}
+
+bool IGEditorDelegate::OpenOffscreenWindow()
+{
+  return OpenEditor([](IGraphics& g) { return g.OpenOffscreen(); });
+}
+
+void IGEditorDelegate::CloseWindow()
+{
+  if (!mGraphics) return;
+  if (mView == mGraphics) DetachEditorView();
+  IGraphics* graphics = mGraphics;
+  mGraphics = nullptr;
+  graphics->CloseWindow();
+  delete graphics;
+}
+
+void IGEditorDelegate::LayoutUI(IGraphics* pGraphics)
+{
+  if (mLayoutFunc) mLayoutFunc(pGraphics);
+}
+
+void IGEditorDelegate::OnEditorValue(int paramIdx, double normalizedValue)
+{
+  if (mGraphics) mGraphics->SetControlValueFromDelegate(paramIdx, normalizedValue);
+}
 
 void IGEditorDelegate::AttachEditorView(IEditorView* view)
 {

@@ -39,8 +39,25 @@ public:
 
   IGEditorDelegate() = default;
 
+  ~IGEditorDelegate() override;
+
   IGraphics* GetUI() const { return mGraphics; }
   bool EditorIsOpen() const override { return mGraphics != nullptr || mView != nullptr; }
+
+  // The host opens the editor in a native parent window (UI thread): makes the graphics context
+  // when there is none, resizes it to the remembered size and scale when all are non-zero, opens
+  // the window (the toolkit runs the layout), then hands every parameter's stored value,
+  // normalised, to the controls. Returns the window, or null when no editor opened.
+  void* OpenWindow(void* pParent);
+  // The same without a window: the editor draws into memory where the platform can.
+  bool OpenOffscreenWindow();
+  // The host closes the editor: its width, height and draw scale are remembered, the window
+  // closed and the graphics context destroyed with its controls. Nothing happens when none is open.
+  void CloseWindow();
+  // The toolkit's call, once its window exists: runs the layout function on the new context.
+  void LayoutUI(IGraphics* pGraphics);
+  // Values handed to an open editor reach the controls bound to paramIdx.
+  void OnEditorValue(int paramIdx, double normalizedValue) override;
 
   // The host opened the editor and view is its new graphics context (not owned). When the
   // remembered width, height and scale are all non-zero, the view is resized to them.
@@ -74,6 +91,9 @@ protected:
   IGraphics* mGraphics = nullptr;
 
 private:
+  // Makes the context, opens it with open, hands the values over; undoes everything on failure.
+  bool OpenEditor(const std::function<bool(IGraphics&)>& open);
+
   IEditorView* mView = nullptr;
   int mRememberedWidth = 0;
   int mRememberedHeight = 0;

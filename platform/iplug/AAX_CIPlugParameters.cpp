@@ -50,6 +50,12 @@ std::unique_ptr<AAX_IParameter> MakeHostParameter(const std::string& id, const I
 
 IPlugAAX& AAX_CIPlugParameters::Plug() { return static_cast<IPlugAAX&>(*this); }
 
+std::string AAX_CIPlugParameters::HostParameterID(int slot) const
+{
+  std::string id = std::to_string(slot + 1);
+  return slot >= 0 && mParameterManager.GetParameterByID(id.c_str()) ? id : std::string();
+}
+
 AAX_Result AAX_CIPlugParameters::AddHostParameters()
 {
   mParameterManager.RemoveAllParameters();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "AAX_CEffectParameters.h"
@@ -38,6 +39,10 @@ public:
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) override;
 
 protected:
+  // The identifier of slot's host parameter ("1" for slot 0), or empty when it has none (before
+  // host initialisation, and for undeclared slots).
+  std::string HostParameterID(int slot) const;
+
   // Host initialisation: makes the host parameters (one per declared slot, identified by slot + 1
   // in decimal, then "Master Bypass"), names the master bypass, stores the host's sample rate and
   // resets the processing. The host's current latency is reported again, as a new controller

@@ -1,6 +1,7 @@
 #include "platform/iplug/IPlugAAX.h"
 
 #include <algorithm>
+#include <string>
 
 namespace iplug {
 
@@ -87,6 +88,36 @@ void IPlugAAX::RenderAudio(const float* const* inputs, int nInputs, float* const
       for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]);
     }
   }
+}
+
+void IPlugAAX::BeginInformHostOfParamChangeFromUI(int paramIdx)
+{
+  const std::string id = HostParameterID(paramIdx);
+  if (!id.empty()) TouchParameter(id.c_str());
+}
+
+void IPlugAAX::SendParameterValueFromUI(int paramIdx, double normalizedValue)
+{
+  IPlugAPIBase::SendParameterValueFromUI(paramIdx, normalizedValue);
+  const std::string id = HostParameterID(paramIdx);
+  if (!id.empty()) PostSetParameterRequest(id.c_str(), GetParam(paramIdx)->GetNormalized());
+}
+
+void IPlugAAX::EndInformHostOfParamChangeFromUI(int paramIdx)
+{
+  const std::string id = HostParameterID(paramIdx);
+  if (!id.empty()) ReleaseParameter(id.c_str());
+}
+
+bool IPlugAAX::EditorParamMouseDownToHost(int paramIdx, std::uint32_t keyMask)
+{
+  const std::string id = HostParameterID(paramIdx);
+  return mViewContainer && !id.empty() && mViewContainer->HandleParameterMouseDown(id.c_str(), keyMask) == AAX_SUCCESS;
+}
+
+void IPlugAAX::EditorResizeFromUI(int width, int height)
+{
+  if (mViewContainer) mViewContainer->SetViewSize(AAX_Size{static_cast<float>(width), static_cast<float>(height)});
 }
 
 }  // namespace iplug

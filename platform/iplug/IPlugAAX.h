@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "dsp/realtime.h"
+#include "AAX_IViewContainer.h"
 #include "platform/iplug/AAX_CIPlugParameters.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugConfig.h"
@@ -44,12 +46,25 @@ public:
   void RenderAudio(const float* const* inputs, int nInputs, float* const* outputs, int nOutputs,
                    const float* sideChain, int nFrames) QV_NONBLOCKING;
 
+  // Editor gestures on a slot with a host parameter reach the host's automation: touch, set
+  // requests (which the host answers by setting the parameter, as a host change) and release.
+  // The value itself is stored at once, before the host's echo.
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+  bool EditorParamMouseDownToHost(int paramIdx, std::uint32_t keyMask) override;
+  void EditorResizeFromUI(int width, int height) override;
+
+  // The container the host opened the editor in, or null; set by the binding's editor object.
+  void SetViewContainer(AAX_IViewContainer* container) { mViewContainer = container; }
+
 private:
   int mMainInputs;      // channels of the main input bus
   int mSideChainStart;  // first channel of the side-chain bus
   int mSideChainWidth;
   LatencyDelay mLatencyDelay;
   std::atomic<bool> mMasterBypass{false};
+  AAX_IViewContainer* mViewContainer = nullptr;
 };
 
 }  // namespace iplug

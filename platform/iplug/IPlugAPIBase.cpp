@@ -15,13 +15,14 @@ IPlugAPIBase::IPlugAPIBase(const Config& config)
       mEditorValues(std::make_unique<std::atomic<double>[]>(static_cast<std::size_t>(std::max(config.nParams, 0))))
 {
   for (int i = 0; i < NParams(); ++i) mEditorValues[static_cast<std::size_t>(i)].store(kNothingWaiting);
-  mTimer = Timer::Create([this](Timer&) { OnTimer(); }, kTimerIntervalMs);
+  mTimer = Timer::Create([this](Timer&) { DeliverEditorValues(); }, kTimerIntervalMs);
 }
 
 IPlugAPIBase::~IPlugAPIBase()
 {
-  // First, so no callback can reach a half-destroyed plug-in.
+  // First, so no callback can reach a half-destroyed plug-in; then a still-open editor.
   mTimer.reset();
+  CloseWindow();
 }
 
 void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized) QV_NONBLOCKING
@@ -40,7 +41,14 @@ void IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValu
   OnParamChange(paramIdx, kHost);
 }
 
-void IPlugAPIBase::OnTimer()
+void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
+{
+  if (paramIdx < 0 || paramIdx >= NParams()) return;
+  GetParam(paramIdx)->SetNormalized(normalizedValue);
+  OnParamChange(paramIdx, kUI);
+}
+
+void IPlugAPIBase::DeliverEditorValues()
 {
   const bool open = EditorIsOpen();
   for (int i = 0; i < NParams(); ++i) {

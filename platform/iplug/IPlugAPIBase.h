@@ -28,12 +28,17 @@ public:
   // handed to the editor, and then the change notification runs (source kHost).
   void SetParameterValueFromHost(int paramIdx, double normalizedValue);
 
+  // An editor change (UI thread): the real value, constrained, is stored and the change
+  // notification runs at once (source kUI).
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+
+  // What the 20 ms timer does: empties the hand-off slots into an open editor. On the thread
+  // that made the plug-in; also called when a host wants the editor up to date at once.
+  void DeliverEditorValues();
+
   Timer& GetTimer() { return *mTimer; }
 
 private:
-  // Empties the hand-off slots into an open editor; on the thread that made the plug-in.
-  void OnTimer();
-
   // One per slot; NaN when nothing is waiting.
   std::unique_ptr<std::atomic<double>[]> mEditorValues;
   std::unique_ptr<Timer> mTimer;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/iplug/IPlugConstants.h"
 
 namespace iplug {
+
+class IParam;
 
 // What the editor and the framework's parameter store see of the plug-in: the change
 // notification, the editor's size, and the editor side of the processor-to-editor hand-off.
@@ -23,6 +27,22 @@ public:
   // paramIdx, normalised to 0..1. The stored parameter value is not touched.
   virtual void OnEditorValue(int paramIdx, double normalizedValue);
   virtual bool EditorIsOpen() const { return false; }
+
+  // The parameter store as the editor sees it (UI thread); none here.
+  virtual int NParamsForUI() const { return 0; }
+  virtual IParam* GetParamForUI(int) const { return nullptr; }
+
+  // A change the user made in the editor, on the UI thread. The framework stores it and runs the
+  // change notification at once (source kUI); a binding also tells the host, between the begin
+  // and the end of the gesture.
+  virtual void BeginInformHostOfParamChangeFromUI(int) {}
+  virtual void SendParameterValueFromUI(int, double) {}
+  virtual void EndInformHostOfParamChangeFromUI(int) {}
+  // A press on a control bound to paramIdx, offered to the host first with the modifier keys
+  // (Shift 1, Ctrl 2, Alt 4). True when the host took it, and the editor then does nothing more.
+  virtual bool EditorParamMouseDownToHost(int, std::uint32_t) { return false; }
+  // The editor changed its own window size (in pixels): the host's window follows.
+  virtual void EditorResizeFromUI(int, int) {}
 
   // Editor size in pixels at scale 1, and the limits a resize is held to.
   int GetEditorWidth() const { return mEditorWidth; }

@@ -7,7 +7,7 @@
 
 #include "dsp/realtime.h"
 #include "platform/iplug/IByteChunk.h"
-#include "platform/iplug/IGEditorDelegate.h"
+#include "platform/igraphics/IGEditorDelegate.h"
 #include "platform/iplug/IPlugConfig.h"
 #include "platform/iplug/IPlugParameter.h"
 
@@ -24,6 +24,12 @@ public:
   // idx must lie in 0 .. NParams() - 1.
   IParam* GetParam(int idx) QV_NONBLOCKING { return mParams[static_cast<std::size_t>(idx)].get(); }
   const IParam* GetParam(int idx) const QV_NONBLOCKING { return mParams[static_cast<std::size_t>(idx)].get(); }
+
+  int NParamsForUI() const override { return NParams(); }
+  IParam* GetParamForUI(int idx) const override
+  {
+    return idx >= 0 && idx < NParams() ? mParams[static_cast<std::size_t>(idx)].get() : nullptr;
+  }
 
   const char* GetPluginName() const { return mPluginName.c_str(); }
   const char* GetProductName() const { return mProductName.c_str(); }

@@ -3,7 +3,7 @@
 // An open editor as the toolkit's graphics context presents it to the delegate: by default a
 // window of the plug-in's editor size, 1015 x 229 pixels, at scale 1. Counts the resizes asked of it.
 
-#include "platform/iplug/IGEditorDelegate.h"
+#include "platform/igraphics/IGEditorDelegate.h"
 
 namespace qvtest {
 

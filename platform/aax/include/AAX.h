@@ -80,6 +80,12 @@ enum AAX_EMIDINodeType : int32_t {
     AAX_eMIDINodeType_Transport = 3,
 };
 
+// A view's size in pixels.
+struct AAX_Size {
+    float width;
+    float height;
+};
+
 class AAX_IEffectParameters;
 class AAX_IEffectGUI;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AAX_CParameterManager.h"
+#include "AAX_IAutomationDelegate.h"
 #include "AAX_IController.h"
 #include "AAX_IEffectParameters.h"
 
@@ -17,8 +18,9 @@ public:
     AAX_CEffectParameters() = default;
     ~AAX_CEffectParameters() override;
 
-    // Keeps the controller (it must answer IID_AAX_IController, else AAX_ERROR_NULL_OBJECT),
-    // then returns what EffectInit returns.
+    // Keeps the controller (it must answer IID_AAX_IController, else AAX_ERROR_NULL_OBJECT) and
+    // the host's automation where the controller answers IID_AAX_IAutomationDelegate, then
+    // returns what EffectInit returns.
     AAX_Result Initialize(IACFUnknown* controller) override;
     AAX_Result Uninitialize() override;
 
@@ -61,6 +63,14 @@ protected:
 
     // Null before Initialize and after Uninitialize.
     AAX_IController* Controller() const { return mController; }
+
+    // An editor gesture on host parameter id, told to the host's automation: touch, set requests,
+    // release. A set request goes to the host, which sets the parameter; without the host's
+    // automation the value is set here as the host would. Unknown id:
+    // AAX_ERROR_INVALID_PARAMETER_ID.
+    AAX_Result TouchParameter(AAX_CParamID id);
+    AAX_Result PostSetParameterRequest(AAX_CParamID id, double normalized);
+    AAX_Result ReleaseParameter(AAX_CParamID id);
     // Names the master-bypass parameter; null or empty: none.
     void SetMasterBypassParameter(AAX_CParamID id) { mMasterBypassID = id ? id : ""; }
 
@@ -71,5 +81,6 @@ private:
     void ReleaseController();
 
     AAX_IController* mController = nullptr;  // one reference held
+    AAX_IAutomationDelegate* mAutomation = nullptr;  // one reference held, or null
     std::string mMasterBypassID;
 };

@@ -15,14 +15,14 @@ AAX_Result AAX_CEffectGUI::Uninitialize()
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::SetViewContainer(void* nativeParent)
+AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
 {
     if (mViewContainer) {
         DeleteViewContainer();
         mViewContainer = nullptr;
     }
-    if (nativeParent) {
-        mViewContainer = nativeParent;
+    if (container) {
+        mViewContainer = container;
         CreateViewContainer();
     }
     return AAX_SUCCESS;

@@ -7,6 +7,8 @@ AAX_CEffectParameters::~AAX_CEffectParameters() { ReleaseController(); }
 
 void AAX_CEffectParameters::ReleaseController()
 {
+    if (mAutomation) mAutomation->Release();
+    mAutomation = nullptr;
     if (mController) mController->Release();
     mController = nullptr;
 }
@@ -19,7 +21,28 @@ AAX_Result AAX_CEffectParameters::Initialize(IACFUnknown* controller)
         return AAX_ERROR_NULL_OBJECT;
     ReleaseController();
     mController = static_cast<AAX_IController*>(found);
+    void* automation = nullptr;
+    if (controller->QueryInterface(IID_AAX_IAutomationDelegate, &automation) == ACF_OK && automation)
+        mAutomation = static_cast<AAX_IAutomationDelegate*>(automation);
     return EffectInit();
+}
+
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id)
+{
+    if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+    return mAutomation ? mAutomation->TouchParameter(id) : AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::PostSetParameterRequest(AAX_CParamID id, double normalized)
+{
+    if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+    return mAutomation ? mAutomation->PostSetValueRequest(id, normalized) : SetParameterNormalizedValue(id, normalized);
+}
+
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id)
+{
+    if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+    return mAutomation ? mAutomation->ReleaseParameter(id) : AAX_SUCCESS;
 }
 
 AAX_Result AAX_CEffectParameters::Uninitialize()

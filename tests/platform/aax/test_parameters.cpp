@@ -356,33 +356,41 @@ TEST(AAXEffectParameters, TheInstanceLivesByItsReferences)
     EXPECT_EQ(CACFUnknown::GetActiveObjectCount(), 0);
 }
 
+// A container that only knows its number.
+struct NumberedContainer final : AAX_IViewContainer {
+    explicit NumberedContainer(int n) : number(n) {}
+    int32_t GetType() override { return AAX_eViewContainer_Type_Offscreen; }
+    void* GetPtr() override { return nullptr; }
+    AAX_Result SetViewSize(const AAX_Size&) override { return AAX_SUCCESS; }
+    AAX_Result HandleParameterMouseDown(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNKNOWN_EXCEPTION; }
+    int number;
+};
+
 class TestGUI final : public AAX_CEffectGUI {
 public:
     std::vector<std::string> calls;
 
 protected:
     void CreateViewContents() override { calls.push_back("contents"); }
-    void CreateViewContainer() override
-    {
-        calls.push_back("open " + std::to_string(reinterpret_cast<uintptr_t>(GetViewContainerPtr())));
-    }
-    void DeleteViewContainer() override
-    {
-        calls.push_back("close " + std::to_string(reinterpret_cast<uintptr_t>(GetViewContainerPtr())));
-    }
+    void CreateViewContainer() override { calls.push_back("open " + Number()); }
+    void DeleteViewContainer() override { calls.push_back("close " + Number()); }
+
+private:
+    std::string Number() const { return std::to_string(static_cast<NumberedContainer*>(GetViewContainer())->number); }
 };
 
-TEST(AAXEffectGUI, OpensAndClosesInItsParent)
+TEST(AAXEffectGUI, OpensAndClosesInItsContainer)
 {
     TestEffect effect;
     auto* gui = new TestGUI;
     gui->AddRef();
     EXPECT_EQ(gui->Initialize(nullptr), AAX_ERROR_NULL_OBJECT);
     ASSERT_EQ(gui->Initialize(&effect), AAX_SUCCESS);
-    gui->SetViewContainer(reinterpret_cast<void*>(uintptr_t(1)));
-    gui->SetViewContainer(reinterpret_cast<void*>(uintptr_t(2)));
+    NumberedContainer one(1), two(2), three(3);
+    gui->SetViewContainer(&one);
+    gui->SetViewContainer(&two);
     gui->SetViewContainer(nullptr);
-    gui->SetViewContainer(reinterpret_cast<void*>(uintptr_t(3)));
+    gui->SetViewContainer(&three);
     gui->Uninitialize();
     EXPECT_EQ(gui->calls, (std::vector<std::string>{"contents", "open 1", "close 1", "open 2", "close 2", "open 3",
                                                     "close 3"}));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/iplug/IByteChunk.h"
-#include "platform/iplug/IGEditorDelegate.h"
+#include "platform/igraphics/IGEditorDelegate.h"
 #include "platform/iplug/IPlugPluginBase.h"
 #include "tests/support/chunk_bytes.h"
 #include "tests/support/fake_editor_view.h"

@@ -1,0 +1,207 @@
+// quovan editor --png OUT.png: the plug-in's editor opened off-screen, drawn, and saved as a picture.
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AAX_EffectGUI.h"
+#include "host/audiofile.h"
+#include "host/cli.h"
+#include "host/commands.h"
+#include "host/instance.h"
+#include "host/library.h"
+#include "host/settings.h"
+#include "host/state.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include "stb_image_write.h"
+
+namespace qv {
+namespace {
+
+constexpr float kMinScale = 0.5f;
+constexpr float kMaxScale = 2.0f;
+constexpr int kRenderBlock = 512;
+constexpr double kDefaultSampleRate = 48000.0;
+// Editor bytes at the start of the state chunk: int32 width, int32 height, float32 scale.
+constexpr std::size_t kEditorBytes = 12;
+
+float parseScale(const std::string& text) {
+  const std::optional<double> s = parseNumber(text);
+  if (!s || *s < kMinScale || *s > kMaxScale)
+    throw UsageError("--scale takes a number from 0.5 to 2.0, not \"" + text + "\"");
+  return static_cast<float>(*s);
+}
+
+// A container without a window: the editor draws into memory.
+class OffscreenContainer final : public AAX_IViewContainer {
+public:
+  int32_t GetType() override { return AAX_eViewContainer_Type_Offscreen; }
+  void* GetPtr() override { return nullptr; }
+  AAX_Result SetViewSize(const AAX_Size&) override { return AAX_SUCCESS; }
+  // This host takes no presses of its own.
+  AAX_Result HandleParameterMouseDown(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNKNOWN_EXCEPTION; }
+};
+
+// The instance's editor object, initialised, and open in an off-screen container while it lives.
+class OffscreenEditor {
+public:
+  OffscreenEditor(const PluginLibrary& library, PluginInstance& instance) {
+    auto create = reinterpret_cast<AAX_CEffectGUICreateProc>(
+        library.effect().FindProcPtr(AAX_eProcPtrID_Create_EffectGUI));
+    if (!create) throw HostError("the plug-in registered no procedure that creates its editor");
+    AAX_IACFEffectGUI* gui = create();
+    if (!gui) throw HostError("the plug-in could not create its editor");
+    gui->AddRef();
+    mGUI = gui;
+    check(mGUI->Initialize(&instance.effect()), "initialising the plug-in's editor");
+    void* found = nullptr;
+    if (mGUI->QueryInterface(IID_AAX_IACFEffectGUI_Offscreen, &found) != ACF_OK || !found)
+      throw HostError("the plug-in's editor cannot draw off-screen");
+    mOffscreen = static_cast<AAX_IACFEffectGUI_Offscreen*>(found);
+  }
+  ~OffscreenEditor() {
+    if (mOpen) mGUI->SetViewContainer(nullptr);
+    if (mOffscreen) mOffscreen->Release();
+    if (mGUI) {
+      mGUI->Uninitialize();
+      mGUI->Release();
+    }
+  }
+  OffscreenEditor(const OffscreenEditor&) = delete;
+  OffscreenEditor& operator=(const OffscreenEditor&) = delete;
+
+  void open() {
+    check(mGUI->SetViewContainer(&mContainer), "opening the plug-in's editor");
+    mOpen = true;
+  }
+
+  AAX_Size viewSize() {
+    AAX_Size size{};
+    check(mGUI->GetViewSize(&size), "asking the plug-in's editor for its size");
+    return size;
+  }
+
+  // What the editor shows now: RGBA rows, top first.
+  std::vector<std::uint8_t> draw(int& width, int& height) {
+    const AAX_Size size = viewSize();
+    width = static_cast<int>(size.width);
+    height = static_cast<int>(size.height);
+    if (width < 1 || height < 1) throw HostError("the plug-in's editor has no size");
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    const AAX_Result drawn = mOffscreen->DrawOffscreen(pixels.data(), width, height, width * 4);
+    if (drawn == AAX_ERROR_NULL_OBJECT) throw HostError("the plug-in's editor draws nothing off-screen here");
+    check(drawn, "drawing the plug-in's editor");
+    return pixels;
+  }
+
+private:
+  static void check(AAX_Result result, const std::string& what) {
+    if (result != AAX_SUCCESS) throw HostError(what + " failed with result " + resultText(result));
+  }
+
+  OffscreenContainer mContainer;
+  AAX_IACFEffectGUI* mGUI = nullptr;
+  AAX_IACFEffectGUI_Offscreen* mOffscreen = nullptr;
+  bool mOpen = false;
+};
+
+// The whole file through the instance, as a host plays it; the output is not kept.
+void renderThrough(PluginInstance& instance, const PlanarAudio<float>& input) {
+  const int inChannels = instance.component().inputChannels();
+  const int outChannels = instance.component().outputChannels();
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(outChannels), std::vector<float>(kRenderBlock));
+  std::vector<float*> outPointers;
+  for (auto& b : out) outPointers.push_back(b.data());
+  std::vector<const float*> inPointers(static_cast<std::size_t>(inChannels));
+  for (std::int64_t done = 0; done < input.info.frames; done += kRenderBlock) {
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kRenderBlock, input.info.frames - done));
+    for (int c = 0; c < inChannels; ++c) inPointers[c] = input.channel[c].data() + done;
+    instance.render(inPointers.data(), outPointers.data(), nullptr, count);
+  }
+}
+
+// Makes the editor open at the given draw scale: the state's editor bytes, which an editor opens
+// at, say so. The size stays the one the state holds, or the editor's own at scale 1.
+void setEditorScale(PluginInstance& instance, OffscreenEditor& editor, float scale) {
+  ChunkBytes state = saveState(instance.effect());
+  if (state.size() < kEditorBytes) throw HostError("the plug-in's state chunk is not laid out as this host reads it");
+  std::int32_t width = 0, height = 0;
+  std::memcpy(&width, state.data(), 4);
+  std::memcpy(&height, state.data() + 4, 4);
+  if (width == 0 || height == 0) {
+    // Nothing remembered: the editor would open at its own size, at scale 1.
+    const AAX_Size size = editor.viewSize();
+    width = static_cast<std::int32_t>(size.width);
+    height = static_cast<std::int32_t>(size.height);
+  }
+  std::memcpy(state.data(), &width, 4);
+  std::memcpy(state.data() + 4, &height, 4);
+  std::memcpy(state.data() + 8, &scale, 4);
+  restoreState(instance.effect(), state, "the editor's size and scale");
+}
+
+}  // namespace
+
+int runEditor(const std::vector<std::string>& args) {
+  const Arguments arguments(args, {{kPluginOption, true},
+                                   {"--png", true},
+                                   {"--scale", true},
+                                   {"--set", true},
+                                   {"--state", true},
+                                   {"--input", true}});
+  if (!arguments.positional().empty())
+    throw UsageError("editor takes no file of its own, but was given \"" + arguments.positional()[0] + "\"");
+  const std::optional<std::string> png = arguments.last("--png");
+  if (!png) throw UsageError("editor needs --png OUT.png, the picture to write");
+  const float scale = arguments.has("--scale") ? parseScale(*arguments.last("--scale")) : 1.0f;
+  std::vector<Setting> settings;
+  for (const std::string& s : arguments.all("--set")) settings.push_back(parseSetting(s));
+  const std::optional<std::string> chosen = arguments.last(kPluginOption);
+  const std::optional<std::string> stateFile = arguments.last("--state");
+  const std::optional<std::string> inputFile = arguments.last("--input");
+  const ChunkBytes savedState = stateFile ? readStateFile(*stateFile) : ChunkBytes();
+
+  PluginLibrary library(chosen ? pathFromUtf8(*chosen) : PluginLibrary::defaultPath());
+  std::optional<PlanarAudio<float>> input;
+  if (inputFile) input = readPlanar<float>(pathFromUtf8(*inputFile));
+  const std::vector<Component> found = components(library.effect());
+  const Component* component = nullptr;
+  const int channels = input ? input->info.channels : 2;
+  for (const Component& c : found)
+    if (c.inputChannels() == channels) component = &c;
+  if (!component)
+    throw HostError((inputFile ? *inputFile : std::string("stereo")) + ": the plug-in has no component for " +
+                    std::to_string(channels) + (channels == 1 ? " channel" : " channels"));
+
+  PluginInstance instance(library, *component, input ? double(input->info.sampleRate) : kDefaultSampleRate);
+  if (stateFile) restoreState(instance.effect(), savedState, *stateFile);
+  applySettings(instance, settings);
+
+  OffscreenEditor editor(library, instance);
+  setEditorScale(instance, editor, scale);
+  editor.open();
+  // Played after the editor opened, so the needle shows where the end of the file left it.
+  if (input) renderThrough(instance, *input);
+  int width = 0, height = 0;
+  const std::vector<std::uint8_t> pixels = editor.draw(width, height);
+
+  std::vector<std::uint8_t> encoded;
+  const int ok = stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+      },
+      &encoded, width, height, 4, pixels.data(), width * 4);
+  if (!ok) throw HostError("cannot encode " + *png + " as PNG");
+  writeWholeFile(*png, encoded);
+  std::printf("%s: %d x %d pixels, editor at scale %g\n", png->c_str(), width, height, double(scale));
+  std::fflush(stdout);
+  return kExitOk;
+}
+
+}  // namespace qv
