@@ -492,8 +492,12 @@ void IGraphics::CloseWindow()
 {
   CancelTextEntry();
   if (mCaptured) {
-    mCaptured->SetCaptured(false);
+    // A gesture the window's end cut short is ended for the host too.
+    IControl* control = mCaptured;
+    control->SetCaptured(false);
     mCaptured = nullptr;
+    if (control->GetParamIdx() != kNoParameter && mDelegate)
+      mDelegate->EndInformHostOfParamChangeFromUI(control->GetParamIdx());
   }
   if (mCursorHidden) HideMouseCursor(false);
   mOpen = false;
