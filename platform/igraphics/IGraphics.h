@@ -6,6 +6,15 @@
 // The base class draws nothing, so a context without a drawing surface still runs every
 // behaviour; that is how the tests drive it.
 
+#ifdef _WIN32
+// The system header maps LoadBitmap and DrawText to its own A and W functions. Included here
+// first and the two names given back, so that every file sees the same member names whether
+// it includes the system header before this one or after.
+#include <windows.h>
+#undef LoadBitmap
+#undef DrawText
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <memory>
