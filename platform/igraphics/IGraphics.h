@@ -54,6 +54,8 @@ public:
   void SetResourceSource(const IResourceSource* source) { mResourceSource = source; }
   const IResourceSource& GetResourceSource() const;
 
+  // One handle per context; a second call replaces the first. Only the scale mode resizes: a
+  // drag in the size mode changes nothing.
   void AttachCornerResizer(EUIResizerMode sizeMode = EUIResizerMode::Scale, bool layoutOnResize = false,
                            const IColor& color = IColor(10, 0, 0, 0), const IColor& mouseOverColor = COLOR_BLACK,
                            const IColor& dragColor = COLOR_BLACK, float size = 20.0f);
