@@ -2,7 +2,9 @@
 // its seven exports and the interfaces they hand out.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,53 @@ TEST(QuovanLibrary, ExportsTheSevenEntryPointsAndNothingElse)
   EXPECT_EQ(library.Exports(), kEntryPoints);
   for (const std::string& name : kEntryPoints) EXPECT_NE(library.Find(name.c_str()), nullptr) << name;
 }
+
+#if defined(_WIN32)
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names)
+{
+  if (!IS_INTRESOURCE(name)) reinterpret_cast<std::set<std::string>*>(names)->insert(name);
+  return TRUE;
+}
+
+// The editor's images and font are the DLL's own resources: quoted upper-case names, "PNG" and
+// "TTF", language 2057, each the size of its file.
+TEST(QuovanLibrary, CarriesTheEditorsResources)
+{
+  Library library(QV_QUOVAN_LIBRARY);
+  ASSERT_TRUE(library.Loaded());
+  const auto module = static_cast<HMODULE>(library.Base());
+  const struct {
+    const char* type;
+    std::set<std::string> names;
+  } kinds[] = {
+      {"PNG", {"\"BG@2X.PNG\"", "\"SKNOB@2X.PNG\"", "\"BKNOB@2X.PNG\"", "\"BY@2X.PNG\"", "\"EXT@2X.PNG\"",
+               "\"SLAM@2X.PNG\"", "\"OVER@2X.PNG\"", "\"VUBACK@2X.PNG\"", "\"NEEDLE@2X.PNG\""}},
+      {"TTF", {"\"ROBOTO-REGULAR.TTF\""}},
+  };
+  for (const auto& kind : kinds) {
+    std::set<std::string> names;
+    EnumResourceNamesA(module, kind.type, CollectName, reinterpret_cast<LONG_PTR>(&names));
+    EXPECT_EQ(names, kind.names) << kind.type;
+    for (const std::string& name : names) {
+      HRSRC found = FindResourceExA(module, kind.type, name.c_str(), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK));
+      ASSERT_NE(found, nullptr) << name;
+      // The file's name: the stored one without its quotes and "@2X", e.g. BG.png.
+      std::string file = name.substr(1, name.size() - 2);
+      const std::size_t at = file.find("@2X");
+      if (at != std::string::npos) file.erase(at, 3);
+      const std::size_t dot = file.rfind('.');
+      std::string ext = file.substr(dot);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string stem = file.substr(0, dot);
+      if (kind.type == std::string("TTF")) stem = "Roboto-Regular";
+      // The source tree's path, as Wine sees it.
+      std::ifstream in("Z:" QV_RESOURCES_DIR "/" + stem + ext, std::ios::binary | std::ios::ate);
+      ASSERT_TRUE(in) << stem + ext;
+      EXPECT_EQ(static_cast<std::streamoff>(SizeofResource(module, found)), static_cast<std::streamoff>(in.tellg())) << name;
+    }
+  }
+}
+#endif
 
 TEST(QuovanLibrary, ModuleEntryRecordsTheLibrarysHandleAtLoad)
 {
