@@ -5,11 +5,6 @@
 #include "plugin/Quovan.h"
 #include "plugin/QuovanFactory.h"
 
-// windows.h names a function of its own LoadBitmap, as a macro.
-#ifdef LoadBitmap
-#  undef LoadBitmap
-#endif
-
 using namespace iplug::igraphics;
 
 namespace {
