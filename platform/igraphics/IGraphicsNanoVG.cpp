@@ -56,13 +56,26 @@ struct FramePage {
   bool nearest = false;  // the texture's filter now
 };
 
-struct ImageTextures {
-  std::shared_ptr<const APIBitmap> image;  // keeps the cache key's image alive
-  int frameW = 0, frameH = 0;              // one frame, image pixels
+// Levels of detail: level k holds the frames averaged over blocks of 2^k by 2^k pixels, so a
+// double-resolution image drawn at scale 1 or 0.5 is sampled one texel a pixel instead of
+// skipping pixels.
+constexpr int kLevels = 3;
+
+struct Level {
+  bool built = false;
+  bool unusable = false;  // a frame larger than the texture limit: not drawn
+  int frameW = 0, frameH = 0;  // one frame, texels
   int framesPerPage = 0;
   std::vector<FramePage> pages;
-  bool opaque = true;                      // no pixel with alpha below 255
-  bool unusable = false;                   // a frame larger than the texture limit: not drawn
+};
+
+struct ImageTextures {
+  std::shared_ptr<const APIBitmap> image;  // keeps the cache key's image alive
+  // One frame in image pixels: the image divided by the frame count. With a scale-1 frame size
+  // truncated (a 215-pixel frame at scale 2 is 107 units), frame k still starts at its own row.
+  int frameW = 0, frameH = 0;
+  bool opaque = true;  // no pixel with alpha below 255
+  Level levels[kLevels];
 };
 
 struct BakedSize {
@@ -251,52 +264,72 @@ struct IGraphicsNanoVG::GL {
 
     ImageTextures& t = images[key];
     t.image = bitmap.GetSharedAPIBitmap();
-    const int sc = image->Scale();
-    t.frameW = bitmap.FrameWidth() * sc;
-    t.frameH = bitmap.FrameHeight() * sc;
-    const int n = bitmap.N();
-    const int slotH = t.frameH + 2;
-    const int maxT = MaxTexture();
-    if (t.frameW <= 0 || t.frameH <= 0 || t.frameW > maxT || slotH > maxT || t.frameW > image->Width() ||
-        t.frameH > image->Height()) {
-      t.unusable = true;
-      return t;
-    }
-    t.framesPerPage = std::min(n, maxT / slotH);
     const bool horizontal = bitmap.GetFramesAreHorizontal();
-    const std::size_t srcStride = static_cast<std::size_t>(image->Width()) * 4;
-    const std::size_t rowBytes = static_cast<std::size_t>(t.frameW) * 4;
+    t.frameW = horizontal ? image->Width() / bitmap.N() : image->Width();
+    t.frameH = horizontal ? image->Height() : image->Height() / bitmap.N();
+    const std::size_t n = static_cast<std::size_t>(image->Width()) * static_cast<std::size_t>(image->Height());
+    for (std::size_t i = 0; i < n && t.opaque; ++i) t.opaque = image->Pixels()[i * 4 + 3] == 255;
+    return t;
+  }
+
+  // Makes the textures of level k on first use.
+  Level& LevelOf(ImageTextures& t, int nFrames, bool horizontal, int k)
+  {
+    Level& L = t.levels[k];
+    if (L.built) return L;
+    L.built = true;
+    const int f = 1 << k;
+    L.frameW = (t.frameW + f - 1) / f;
+    L.frameH = (t.frameH + f - 1) / f;
+    const int slotH = L.frameH + 2;
+    const int maxT = MaxTexture();
+    if (L.frameW <= 0 || L.frameH <= 0 || L.frameW > maxT || slotH > maxT) {
+      L.unusable = true;
+      return L;
+    }
+    L.framesPerPage = std::min(nFrames, maxT / slotH);
+    const APIBitmap& image = *t.image;
+    const std::size_t srcStride = static_cast<std::size_t>(image.Width()) * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(L.frameW) * 4;
     std::vector<std::uint8_t> page;
-    for (int first = 0; first < n; first += t.framesPerPage) {
-      const int count = std::min(t.framesPerPage, n - first);
+    for (int first = 0; first < nFrames; first += L.framesPerPage) {
+      const int count = std::min(L.framesPerPage, nFrames - first);
       const int pageH = count * slotH;
       page.resize(static_cast<std::size_t>(pageH) * rowBytes);
-      for (int k = 0; k < count; ++k) {
-        const int frame = first + k;
-        const std::uint8_t* src = image->Pixels() + (horizontal ? static_cast<std::size_t>(frame * t.frameW) * 4
-                                                                : static_cast<std::size_t>(frame * t.frameH) * srcStride);
-        std::uint8_t* slot = page.data() + static_cast<std::size_t>(k * slotH) * rowBytes;
-        for (int y = 0; y < t.frameH; ++y) {
-          const std::uint8_t* s = src + static_cast<std::size_t>(y) * srcStride;
+      for (int i = 0; i < count; ++i) {
+        const int frame = first + i;
+        const std::uint8_t* src = image.Pixels() + (horizontal ? static_cast<std::size_t>(frame) * static_cast<std::size_t>(t.frameW) * 4
+                                                               : static_cast<std::size_t>(frame) * static_cast<std::size_t>(t.frameH) * srcStride);
+        std::uint8_t* slot = page.data() + static_cast<std::size_t>(i * slotH) * rowBytes;
+        for (int y = 0; y < L.frameH; ++y) {
           std::uint8_t* d = slot + static_cast<std::size_t>(y + 1) * rowBytes;
-          for (std::size_t x = 0; x < rowBytes; x += 4) {
-            // Straight alpha to premultiplied, rounded.
-            const unsigned a = s[x + 3];
-            d[x + 0] = static_cast<std::uint8_t>((s[x + 0] * a + 127) / 255);
-            d[x + 1] = static_cast<std::uint8_t>((s[x + 1] * a + 127) / 255);
-            d[x + 2] = static_cast<std::uint8_t>((s[x + 2] * a + 127) / 255);
-            d[x + 3] = static_cast<std::uint8_t>(a);
-            t.opaque = t.opaque && a == 255;
+          for (int x = 0; x < L.frameW; ++x, d += 4) {
+            // Straight alpha to premultiplied, averaged over the block (cut short at the frame's
+            // edge), rounded.
+            unsigned sum[4] = {0, 0, 0, 0}, nPixels = 0;
+            for (int by = y * f; by < std::min((y + 1) * f, t.frameH); ++by) {
+              const std::uint8_t* p = src + static_cast<std::size_t>(by) * srcStride + static_cast<std::size_t>(x * f) * 4;
+              for (int bx = x * f; bx < std::min((x + 1) * f, t.frameW); ++bx, p += 4, ++nPixels) {
+                const unsigned a = p[3];
+                sum[0] += p[0] * a;
+                sum[1] += p[1] * a;
+                sum[2] += p[2] * a;
+                sum[3] += a;
+              }
+            }
+            const unsigned div = 255 * nPixels;
+            for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((sum[c] + div / 2) / div);
+            d[3] = static_cast<std::uint8_t>((sum[3] + nPixels / 2) / nPixels);
           }
         }
         std::copy_n(slot + rowBytes, rowBytes, slot);
-        std::copy_n(slot + static_cast<std::size_t>(t.frameH) * rowBytes, rowBytes,
-                    slot + static_cast<std::size_t>(t.frameH + 1) * rowBytes);
+        std::copy_n(slot + static_cast<std::size_t>(L.frameH) * rowBytes, rowBytes,
+                    slot + static_cast<std::size_t>(L.frameH + 1) * rowBytes);
       }
-      t.pages.push_back({MakeTexture(t.frameW, pageH, page.data()), pageH});
+      L.pages.push_back({MakeTexture(L.frameW, pageH, page.data()), pageH});
     }
     ++uploads;
-    return t;
+    return L;
   }
 
   BakedSize* Atlas(Font& font, float pixelSize)
@@ -331,7 +364,8 @@ struct IGraphicsNanoVG::GL {
   void ForgetTextures(bool current)
   {
     for (auto& [key, t] : images)
-      for (FramePage& p : t.pages) DeleteTexture(p.tex);
+      for (Level& L : t.levels)
+        for (FramePage& p : L.pages) DeleteTexture(p.tex);
     images.clear();
     for (auto& f : fonts)
       for (BakedSize& b : f->sizes) DeleteTexture(b.tex);
@@ -355,7 +389,8 @@ void IGraphicsNanoVG::SetTextureSizeLimit(int limit) { mGL->limit = std::max(0, 
 int IGraphicsNanoVG::NImageTextures() const
 {
   int n = 0;
-  for (const auto& [key, t] : mGL->images) n += static_cast<int>(t.pages.size());
+  for (const auto& [key, t] : mGL->images)
+    for (const Level& L : t.levels) n += static_cast<int>(L.pages.size());
   return n;
 }
 int IGraphicsNanoVG::NImageUploads() const { return mGL->uploads; }
@@ -462,48 +497,53 @@ void IGraphicsNanoVG::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int s
   GL& gl = *mGL;
   if (!gl.inFrame || !bitmap.IsValid() || dest.Empty()) return;
   ImageTextures& t = gl.Textures(bitmap);
-  if (t.unusable) return;
-
-  const APIBitmap& image = *bitmap.GetAPIBitmap();
-  const float sc = static_cast<float>(image.Scale());
-  const float s = gl.scale;
   const bool horizontal = bitmap.GetFramesAreHorizontal();
+  const float sc = static_cast<float>(t.image->Scale());
+  const float s = gl.scale;
+
+  // The coarsest level that still has a texel for every window pixel.
+  int k = 0;
+  while (k + 1 < kLevels && sc / static_cast<float>(1 << (k + 1)) >= s - 1e-6f) ++k;
+  Level& L = gl.LevelOf(t, bitmap.N(), horizontal, k);
+  if (L.unusable) return;
+  const float density = sc / static_cast<float>(1 << k);  // texels a unit
+
   const float weight = Weight(blend);
   const Premul c = Premul{1.0f, 1.0f, 1.0f, 1.0f}.Times(weight);
   // An opaque image at full weight covers what is below: the background, most of the time.
   EBlend method = Method(blend);
   if (t.opaque && weight >= 1.0f && method == EBlend::Default) method = EBlend::Clobber;
-
-  // The source in image pixels, and the window-pixel position of an image pixel coordinate.
-  const float sx0 = static_cast<float>(srcX) * sc, sy0 = static_cast<float>(srcY) * sc;
-  const float sx1 = sx0 + dest.W() * sc, sy1 = sy0 + dest.H() * sc;
-  auto winX = [&](float ix) { return (dest.L + (ix - sx0) / sc) * s; };
-  auto winY = [&](float iy) { return (dest.T + (iy - sy0) / sc) * s; };
-
-  // Image pixels one to one on window pixels, on whole pixels: every sample falls on a texel's
-  // centre, and nearest filtering gives the same pixels as linear for much less work.
+  // Texels one to one on window pixels, on whole pixels: every sample falls on a texel's centre,
+  // and nearest filtering gives the same pixels as linear for much less work.
   auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
-  const bool oneToOne = std::fabs(sc - s) < 1e-6f && whole(dest.L * s) && whole(dest.T * s);
+  const bool oneToOne = std::fabs(density - s) < 1e-6f && whole(dest.L * s) && whole(dest.T * s);
 
-  // Each frame the source crosses is drawn from its own slot.
-  const float fw = static_cast<float>(t.frameW), fh = static_cast<float>(t.frameH);
-  const float along0 = horizontal ? sx0 : sy0, along1 = horizontal ? sx1 : sy1;
-  const float step = horizontal ? fw : fh;
-  const int first = std::max(0, static_cast<int>(std::floor(along0 / step)));
-  const int last = std::min(bitmap.N() - 1, static_cast<int>(std::ceil(along1 / step)) - 1);
-  for (int k = first; k <= last; ++k) {
-    const float ox = horizontal ? static_cast<float>(k) * fw : 0.0f;
-    const float oy = horizontal ? 0.0f : static_cast<float>(k) * fh;
-    // The part of the source inside frame k, in the frame's own pixels.
-    const float lx0 = std::max(sx0 - ox, 0.0f), lx1 = std::min(sx1 - ox, fw);
-    const float ly0 = std::max(sy0 - oy, 0.0f), ly1 = std::min(sy1 - oy, fh);
-    if (!(lx1 > lx0 && ly1 > ly0)) continue;
-    FramePage& page = t.pages[static_cast<std::size_t>(k / t.framesPerPage)];
-    const float slotTop = static_cast<float>((k % t.framesPerPage) * (t.frameH + 2) + 1);
-    const float ph = static_cast<float>(page.height);
+  // The source in units, along the strip and across it. Frame j takes the units from j step to
+  // (j + 1) step along the strip, from its own first pixel row (column) on.
+  const float step = static_cast<float>(horizontal ? bitmap.FrameWidth() : bitmap.FrameHeight());
+  const float a0 = static_cast<float>(horizontal ? srcX : srcY), a1 = a0 + (horizontal ? dest.W() : dest.H());
+  const float c0 = static_cast<float>(horizontal ? srcY : srcX), c1 = c0 + (horizontal ? dest.H() : dest.W());
+  const float across = static_cast<float>(horizontal ? t.frameH : t.frameW) / sc;
+  const float lc0 = std::max(c0, 0.0f), lc1 = std::min(c1, across);
+  if (!(lc1 > lc0) || !(step > 0.0f)) return;
+  const int first = std::max(0, static_cast<int>(std::floor(a0 / step)));
+  const int last = std::min(bitmap.N() - 1, static_cast<int>(std::ceil(a1 / step)) - 1);
+  for (int j = first; j <= last; ++j) {
+    const float base = static_cast<float>(j) * step;
+    const float la0 = std::max(a0 - base, 0.0f), la1 = std::min(a1 - base, step);
+    if (!(la1 > la0)) continue;
+    FramePage& page = L.pages[static_cast<std::size_t>(j / L.framesPerPage)];
+    const float slotTop = static_cast<float>((j % L.framesPerPage) * (L.frameH + 2) + 1);
+    const float pw = static_cast<float>(L.frameW), ph = static_cast<float>(page.height);
+    // Window pixels of the piece, and its place in the frame (units) as x and y of the slot.
+    const float along0 = base + la0 - a0, along1 = base + la1 - a0;
+    const float x0 = dest.L + (horizontal ? along0 : lc0 - c0), x1 = dest.L + (horizontal ? along1 : lc1 - c0);
+    const float y0 = dest.T + (horizontal ? lc0 - c0 : along0), y1 = dest.T + (horizontal ? lc1 - c0 : along1);
+    const float fx0 = horizontal ? la0 : lc0, fx1 = horizontal ? la1 : lc1;
+    const float fy0 = horizontal ? lc0 : la0, fy1 = horizontal ? lc1 : la1;
     gl.Use(page.tex, method, &page.nearest, oneToOne);
-    gl.Quad(winX(ox + lx0), winY(oy + ly0), winX(ox + lx1), winY(oy + ly1), lx0 / fw, (slotTop + ly0) / ph, lx1 / fw,
-            (slotTop + ly1) / ph, c);
+    gl.Quad(x0 * s, y0 * s, x1 * s, y1 * s, fx0 * density / pw, (slotTop + fy0 * density) / ph, fx1 * density / pw,
+            (slotTop + fy1 * density) / ph, c);
   }
 }
 

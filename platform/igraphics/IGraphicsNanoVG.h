@@ -22,6 +22,9 @@ public:
   IGraphicsNanoVG(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.0f);
   ~IGraphicsNanoVG() override;
 
+  // The offset picks the frame (offset / frame size) and the place inside it; each frame is
+  // drawn from its own pixels, also where its scale-1 size was truncated (a 215-pixel frame of a
+  // double-resolution strip is 107 units, yet frame 61 starts at row 60 x 215).
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY, const IBlend* blend = nullptr) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr) override;
   void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius, const IBlend* blend = nullptr) override;

@@ -87,6 +87,20 @@ TEST_F(DrawingTest, SourceAcrossFramesDrawsEachFrameInTurn)
   EXPECT_EQ(CountWrong(p, IRECT(2, 6, 6, 10), 1.5f, kBlue, kBlack, IRECT(0, 6, 8, 12)), 0) << "lower half, frame 3";
 }
 
+// Frames whose pixel height is odd at double resolution: 5 pixels, so 2 units after truncation.
+// The offset of frame 3 (4 units) still shows frame 3, from its own rows, at either scale.
+TEST_F(DrawingTest, FrameOfTruncatedHeightIsTakenFromItsOwnRows)
+{
+  IBitmap strip(SolidStrip(4, 5, {kRed, kGreen, kBlue}, 2), 3, false, "ODD.png");
+  ASSERT_EQ(strip.FrameHeight(), 2);
+  for (float scale : {2.0f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    Canvas& g = Open(4, 4, scale);
+    Frame(kBlack, [&] { g.DrawBitmap(strip, IRECT(1, 1, 3, 3), 0, 2 * strip.FrameHeight()); });
+    EXPECT_EQ(CountWrong(g.Read(), IRECT(1, 1, 3, 3), scale, kBlue, kBlack), 0);
+  }
+}
+
 // Straight alpha is blended as such: half-transparent red over white is pink, not a clipped
 // sum; the blend weight fades an opaque image.
 TEST_F(DrawingTest, BitmapAlphaAndOpacityBlendOverWhatIsBelow)
@@ -127,6 +141,24 @@ TEST_F(DrawingTest, DoubleResolutionImageIsExactAtTwoAndSmoothedAtOne)
   p = g.Read();
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_TRUE(Near(p.At(x, y), kGrey, 2)) << x << ", " << y << ": " << p.At(x, y);
+}
+
+// At draw scale 0.5 a double-resolution image is averaged over its 4 by 4 blocks, not sampled
+// at their middles: columns white, black, black, white make an even grey.
+TEST_F(DrawingTest, QuarterSizeAveragesWholeBlocks)
+{
+  Canvas& g = Open(8, 2, 0.5f);
+  std::vector<std::uint8_t> px(16 * 4 * 4);
+  for (int i = 0; i < 64; ++i) {
+    const int x = i % 16;
+    const std::uint8_t v = (x % 4 == 0 || x % 4 == 3) ? 255 : 0;
+    px[static_cast<std::size_t>(i) * 4 + 0] = px[static_cast<std::size_t>(i) * 4 + 1] = px[static_cast<std::size_t>(i) * 4 + 2] = v;
+    px[static_cast<std::size_t>(i) * 4 + 3] = 255;
+  }
+  IBitmap stripes(std::make_shared<const APIBitmap>(16, 4, 2, std::move(px)), 1, false, "STRIPES.png");
+  Frame(kRed, [&] { g.DrawBitmap(stripes, IRECT(0, 0, 8, 2), 0, 0); });
+  const Pixels p = g.Read();
+  for (int x = 0; x < 4; ++x) EXPECT_TRUE(Near(p.At(x, 0), kGrey, 2)) << x << ": " << p.At(x, 0);
 }
 
 // --- textures
