@@ -139,6 +139,7 @@ void IGraphics::SetScreenScale(float scale)
   if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
   if (scale == mScreenScale) return;
   mScreenScale = scale;
+  PlatformResize();
   SetAllControlsDirty();
   mImpl->fullRepaint = true;
 }

@@ -5,7 +5,5 @@ if(NOT WIN32)
     get_filename_component(name ${src} NAME_WE)
     string(REGEX REPLACE "^test_" "" name ${name})
     qv_add_test(igraphics_${name} SOURCES ${src} LIBS qv_igraphics_drawing)
-    set_tests_properties(igraphics_${name} PROPERTIES
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/osmesa.supp")
   endforeach()
 endif()
