@@ -167,8 +167,9 @@ void BM_EditorIdleTick(benchmark::State& state)
   Label(state, e);
 }
 
-// A small knob turned between ticks: one 59-unit square repainted.
-void BM_EditorKnobTick(benchmark::State& state)
+// One control moved between ticks, so only its rectangle is repainted: a small knob (one 59-unit
+// square), or the needle as the meter moves while audio plays (its rectangle over the meter face).
+void BM_EditorControlTick(benchmark::State& state, int control)
 {
   Editor e(ScaleArg(state));
   if (!e.ui || !e.ui->HasGLContext()) {
@@ -179,36 +180,16 @@ void BM_EditorKnobTick(benchmark::State& state)
   double v = 0.0;
   for (auto _ : state) {
     v = v >= 1.0 ? 0.0 : v + 1.0 / 60.0;
-    e.controls[0]->SetValue(v);
+    e.controls[control]->SetValue(v);
     benchmark::DoNotOptimize(e.ui->OnRedrawTick());
   }
   Label(state, e);
 }
 
-// The needle moved between ticks, as the meter does while audio plays: its rectangle over the
-// meter face repainted.
-void BM_EditorNeedleTick(benchmark::State& state)
-{
-  Editor e(ScaleArg(state));
-  if (!e.ui || !e.ui->HasGLContext()) {
-    state.SkipWithError("no off-screen GL");
-    return;
-  }
-  e.ui->OnRedrawTick();
-  double v = 0.0;
-  for (auto _ : state) {
-    v = v >= 1.0 ? 0.0 : v + 1.0 / 60.0;
-    e.controls[kNeedle]->SetValue(v);
-    benchmark::DoNotOptimize(e.ui->OnRedrawTick());
-  }
-  Label(state, e);
-}
-
-// Draw scale 1 and 2, in tenths. Real time: llvmpipe rasterises on threads of its own.
 BENCHMARK(BM_EditorFullRedraw)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EditorIdleTick)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_EditorKnobTick)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EditorNeedleTick)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EditorControlTick, knob, 0)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EditorControlTick, needle, kNeedle)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
