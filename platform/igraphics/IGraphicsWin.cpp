@@ -27,6 +27,22 @@ bool IGraphicsWin::PlatformSupportsMultiTouch() const
 #endif
 }
 
+void* IGraphicsWin::OpenWindow(void* pParent)
+{
+  if (!pParent || mSurface) return nullptr;
+  mSurface = CreateWindowSurface(*this, pParent, WindowWidth(), WindowHeight());
+  if (!mSurface) return nullptr;
+  if (!(mSurface->MakeCurrent() && OnGLContextCreated(mSurface->GetProcLoader()))) {
+    ReleaseSurface();
+    return nullptr;
+  }
+  SetScreenScale(mSurface->ScreenScale());
+  // The base lays the editor out and marks every control for redrawing.
+  IGraphicsNanoVG::OpenWindow(pParent);
+  if (TouchRegistered()) mSurface->RegisterTouch();
+  return mSurface->NativeWindow();
+}
+
 bool IGraphicsWin::OpenOffscreen()
 {
   if (!mSurface) {
@@ -75,6 +91,18 @@ void IGraphicsWin::EndFrame()
   const bool drew = InFrame();
   IGraphicsNanoVG::EndFrame();
   if (mSurface && drew) mSurface->Present();
+}
+
+void IGraphicsWin::SetMouseCursor(ECursor cursor)
+{
+  IGraphicsNanoVG::SetMouseCursor(cursor);
+  if (mSurface) mSurface->SetCursor(GetCursor(), IsCursorHidden());
+}
+
+void IGraphicsWin::HideMouseCursor(bool hide)
+{
+  IGraphicsNanoVG::HideMouseCursor(hide);
+  if (mSurface) mSurface->SetCursor(GetCursor(), IsCursorHidden());
 }
 
 void IGraphicsWin::PlatformResize()

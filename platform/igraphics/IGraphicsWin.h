@@ -10,9 +10,8 @@ namespace iplug::igraphics {
 class GLSurface;
 
 // The platform's graphics context: the drawing layer on a GL surface that this class makes and
-// keeps current. Off-screen it is an OSMesa buffer in memory (Linux); without one (Windows for
-// now) the editor opens and runs but draws nothing. Windows in a native parent come next,
-// as another kind of surface; until then OpenWindow is the base's.
+// keeps current: the editor's child window in a native parent, or off-screen an OSMesa buffer in
+// memory (Linux); without one (off-screen on Windows) the editor opens and runs but draws nothing.
 class IGraphicsWin : public IGraphicsNanoVG {
 public:
   IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps, float scale);
@@ -20,9 +19,15 @@ public:
 
   bool PlatformSupportsMultiTouch() const override;
 
+  // Makes the editor's child window in the native parent, with its GL context, takes the
+  // window's screen scale and lays the editor out. Returns the window, or null.
+  void* OpenWindow(void* pParent) override;
   bool OpenOffscreen() override;
   void CloseWindow() override;
   bool ReadPixels(std::uint8_t* rgba) const override;
+
+  void SetMouseCursor(ECursor cursor) override;
+  void HideMouseCursor(bool hide) override;
 
 protected:
   void BeginFrame() override;

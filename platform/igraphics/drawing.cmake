@@ -1,5 +1,6 @@
 # qv_igraphics_drawing: the OpenGL drawing layer (IGraphicsNanoVG) and the platform context
-# (IGraphicsWin) with its GL surfaces: OSMesa off-screen on Linux.
+# (IGraphicsWin) with its GL surfaces: OSMesa off-screen on Linux; the editor's window, Win32 with
+# WGL on Windows (GLSurfaceWin32.cpp), X11 with GLX on Linux (GLSurfaceX11.cpp).
 #
 # The GL loader is generated into the build tree by glad 2 (Debian's python3-glad) and compiled in.
 find_program(QV_GLAD glad REQUIRED)
@@ -22,6 +23,9 @@ target_link_libraries(qv_igraphics_drawing PUBLIC qv_igraphics)
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(QV_OSMESA REQUIRED IMPORTED_TARGET osmesa)
-  target_sources(qv_igraphics_drawing PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GLSurfaceOSMesa.cpp)
+  target_sources(qv_igraphics_drawing PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GLSurfaceOSMesa.cpp
+                                              ${CMAKE_CURRENT_LIST_DIR}/GLSurfaceX11.cpp)
   target_link_libraries(qv_igraphics_drawing PRIVATE PkgConfig::QV_OSMESA)
+else()
+  target_sources(qv_igraphics_drawing PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GLSurfaceWin32.cpp)
 endif()
