@@ -42,14 +42,24 @@ std::string stemFormatText(int32_t format) {
 
 ACFRESULT HostController::QueryInterface(const acfIID& iid, void** out) {
   if (!out) return ACF_E_POINTER;
-  if (iid == IID_IACFUnknown || iid == IID_AAX_IController) {
-    *out = static_cast<AAX_IController*>(this);
-    AddRef();
-    return ACF_OK;
-  }
   *out = nullptr;
-  return ACF_E_NOINTERFACE;
+  if (iid == IID_IACFUnknown || iid == IID_AAX_IController) *out = static_cast<AAX_IController*>(this);
+  else if (iid == IID_AAX_IAutomationDelegate) *out = static_cast<AAX_IAutomationDelegate*>(this);
+  if (!*out) return ACF_E_NOINTERFACE;
+  AddRef();
+  return ACF_OK;
 }
+
+AAX_Result HostController::TouchParameter(AAX_CParamID) { return AAX_SUCCESS; }
+
+AAX_Result HostController::PostSetValueRequest(AAX_CParamID id, double normalized) {
+  if (!mEffect) return AAX_ERROR_NULL_OBJECT;
+  const AAX_Result set = mEffect->SetParameterNormalizedValue(id, normalized);
+  if (set == AAX_SUCCESS && mListener) mListener(id, normalized);
+  return set;
+}
+
+AAX_Result HostController::ReleaseParameter(AAX_CParamID) { return AAX_SUCCESS; }
 
 AAX_Result HostController::GetSampleRate(double* sampleRate) {
   if (!sampleRate) return AAX_ERROR_NULL_OBJECT;
@@ -94,7 +104,8 @@ PluginInstance::PluginInstance(const PluginLibrary& library, const Component& co
   if (!effect) throw HostError("the plug-in could not create an instance");
   effect->AddRef();
   mEffect = effect;
-  const AAX_Result initialized = mEffect->Initialize(&mController);
+  mController.setEffect(effect);
+  const AAX_Result initialized = mEffect->Initialize(static_cast<AAX_IController*>(&mController));
   if (initialized != AAX_SUCCESS) {
     mEffect->Release();
     mEffect = nullptr;

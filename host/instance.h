@@ -5,10 +5,12 @@
 // procedure. Everything goes through AAX_IACFEffectParameters_V4, the pure interface.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "AAX_IACFEffectParameters.h"
+#include "AAX_IAutomationDelegate.h"
 #include "AAX_IController.h"
 #include "AAX_Render.h"
 #include "host/library.h"
@@ -34,9 +36,13 @@ std::vector<Component> components(const AAX_IEffectDescriptor& effect);
 // "mono (1)", "stereo (65538)", "none (-6553600)" or the plain value.
 std::string stemFormatText(int32_t format);
 
-// The host's side of one instance: the configuration it runs in and the latency it reports.
-class HostController final : public AAX_IController {
+// The host's side of one instance: the configuration it runs in, the latency it reports, and the
+// automation through which its editor's changes come back to it as host changes.
+class HostController final : public AAX_IController, public AAX_IAutomationDelegate {
 public:
+  // Called on the editor's thread after the host set a parameter at the editor's request.
+  using ChangeListener = std::function<void(const char* id, double normalized)>;
+
   HostController(double sampleRate, AAX_EStemFormat input, AAX_EStemFormat output)
       : mSampleRate(sampleRate), mInput(input), mOutput(output) {}
 
@@ -51,13 +57,23 @@ public:
   AAX_Result GetSignalLatency(int32_t* samples) QV_NONBLOCKING override;
   AAX_Result SetSignalLatency(int32_t samples) QV_NONBLOCKING override;
 
+  // The editor's gestures: a set request sets the parameter on the instance, as the host's own
+  // change, and tells the listener.
+  AAX_Result TouchParameter(AAX_CParamID id) override;
+  AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) override;
+  AAX_Result ReleaseParameter(AAX_CParamID id) override;
+
   int32_t latency() const { return mLatency.load(std::memory_order_relaxed); }
+  void setEffect(AAX_IACFEffectParameters_V4* effect) { mEffect = effect; }
+  void setChangeListener(ChangeListener listener) { mListener = std::move(listener); }
 
 private:
   double mSampleRate;
   AAX_EStemFormat mInput, mOutput;
   std::atomic<int32_t> mLatency{0};
   std::atomic<uint32_t> mRefs{0};
+  AAX_IACFEffectParameters_V4* mEffect = nullptr;
+  ChangeListener mListener;
 };
 
 // A host parameter as the host shows it. Real values are in the parameter's own units.
@@ -99,6 +115,11 @@ public:
 
   // What the instance last reported.
   int32_t latency() const { return mController.latency(); }
+
+  // Told of every change the instance's editor makes, once the host has made it.
+  void setEditorChangeListener(HostController::ChangeListener listener) {
+    mController.setChangeListener(std::move(listener));
+  }
 
 private:
   Component mComponent;
