@@ -89,7 +89,8 @@ TEST_F(QuovanEditor, RefusesBadRequestsAndWritesNothing) {
     int code;
     std::string message;
   } cases[] = {
-      {{"editor"}, 2, "editor needs --png OUT.png"},
+      {{"editor", "--scale", "2"}, 2, "--scale goes with --png"},
+      {{"editor", "--png", file("e.png"), "--save-state", file("s.qvs")}, 2, "--save-state goes with the editor's window"},
       {{"editor", "--png", file("e.png"), "--scale", "big"}, 2, "--scale takes a number from 0.5 to 2.0, not \"big\""},
       {{"editor", "--png", file("e.png"), "--scale", "2.5"}, 2, "--scale takes a number from 0.5 to 2.0, not \"2.5\""},
       {{"editor", "--png", file("e.png"), "--scale", "0.4"}, 2, "--scale takes a number from 0.5 to 2.0"},
