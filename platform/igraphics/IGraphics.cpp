@@ -45,6 +45,10 @@ struct IGraphics::Impl {
   IRECT entryRect;
   IRECT entryDirty;   // what the entry changed since the last repaint
   IRECT bubbleDrawn;  // where the pop-up was last drawn, so a move or a hide repaints it
+
+  PlatformTextEntryOpen platformOpen;
+  PlatformTextEntryClose platformClose;
+  bool platformEntry = false;  // the open entry is the window's field
 };
 
 IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
@@ -192,7 +196,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
   if (mImpl->entryOpen) {
     // Inside the entry: move the caret. Outside: the entry takes what was typed, and that is all
     // the press does.
-    if (mImpl->entryRect.Contains(x, y)) {
+    if (!mImpl->platformEntry && mImpl->entryRect.Contains(x, y)) {
       mImpl->editor.Click(x - mImpl->entryRect.L - kEntryPad);
       mImpl->entryDirty = mImpl->entryDirty.Union(mImpl->entryRect);
     } else {
@@ -256,7 +260,7 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
   x *= UnitsPerPixel();
   y *= UnitsPerPixel();
   if (mImpl->entryOpen) {
-    if (mImpl->entryRect.Contains(x, y)) {
+    if (!mImpl->platformEntry && mImpl->entryRect.Contains(x, y)) {
       mImpl->editor.SelectAll();
       mImpl->entryDirty = mImpl->entryDirty.Union(mImpl->entryRect);
     } else {
@@ -284,7 +288,7 @@ void IGraphics::OnMouseOut()
 
 bool IGraphics::OnKeyDown(const IKeyPress& key)
 {
-  if (!mImpl->entryOpen) return false;
+  if (!mImpl->entryOpen || mImpl->platformEntry) return false;
   int vk = key.VK;
   if (vk == kVK_NONE) {
     // Some platforms deliver the editing keys as characters.
@@ -332,7 +336,8 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
   mImpl->entryRect = bounds;
   mImpl->editor.Reset(str ? str : "");
   mImpl->entryOpen = true;
-  mImpl->entryDirty = mImpl->entryDirty.Union(bounds);
+  mImpl->platformEntry = mImpl->platformOpen && mImpl->platformOpen(bounds, text, str ? str : "");
+  if (!mImpl->platformEntry) mImpl->entryDirty = mImpl->entryDirty.Union(bounds);
 }
 
 void IGraphics::PromptUserInput(IControl& control)
@@ -354,7 +359,13 @@ void IGraphics::CommitTextEntry()
 {
   if (!mImpl->entryOpen) return;
   IControl* control = mImpl->entryControl;
-  const std::string str = mImpl->editor.Text();
+  std::string str;
+  if (mImpl->platformEntry) {
+    mImpl->platformEntry = false;
+    if (mImpl->platformClose) str = mImpl->platformClose();
+  } else {
+    str = mImpl->editor.Text();
+  }
   CancelTextEntry();
   if (control) control->OnTextEntryCompletion(str.c_str());
 }
@@ -362,10 +373,39 @@ void IGraphics::CommitTextEntry()
 void IGraphics::CancelTextEntry()
 {
   if (!mImpl->entryOpen) return;
+  if (mImpl->platformEntry) {
+    mImpl->platformEntry = false;
+    if (mImpl->platformClose) mImpl->platformClose();
+  } else {
+    mImpl->entryDirty = mImpl->entryDirty.Union(mImpl->entryRect);
+  }
   mImpl->entryOpen = false;
   mImpl->entryControl = nullptr;
-  mImpl->entryDirty = mImpl->entryDirty.Union(mImpl->entryRect);
 }
+
+void IGraphics::SetPlatformTextEntry(PlatformTextEntryOpen open, PlatformTextEntryClose close)
+{
+  // A field of the old window is gone with it: the entry is simply closed.
+  if (mImpl->platformEntry) {
+    mImpl->platformEntry = false;
+    CancelTextEntry();
+  }
+  mImpl->platformOpen = std::move(open);
+  mImpl->platformClose = std::move(close);
+}
+
+void IGraphics::EndPlatformTextEntry(const char* str)
+{
+  if (!mImpl->entryOpen || !mImpl->platformEntry) return;
+  // The field is closing itself: it is not asked to close again.
+  mImpl->platformEntry = false;
+  IControl* control = mImpl->entryControl;
+  const std::string text = str ? str : "";
+  CancelTextEntry();
+  if (str && control) control->OnTextEntryCompletion(text.c_str());
+}
+
+bool IGraphics::PlatformTextEntryIsOpen() const { return mImpl->entryOpen && mImpl->platformEntry; }
 
 // --- redraw clock
 
@@ -397,7 +437,7 @@ void IGraphics::DrawRect(const IRECT& r)
     if (control->GetRECT().Intersects(r)) control->Draw(*this);
   if (mCornerResizer && mCornerResizer->GetRECT().Intersects(r)) mCornerResizer->Draw(*this);
   if (mBubble && mBubble->IsShown() && mBubble->GetRECT().Intersects(r)) mBubble->Draw(*this);
-  if (mImpl->entryOpen && mImpl->entryRect.Intersects(r)) {
+  if (mImpl->entryOpen && !mImpl->platformEntry && mImpl->entryRect.Intersects(r)) {
     const Impl& e = *mImpl;
     FillRect(e.entryText.mTEBGColor, e.entryRect);
     IText style = e.entryText;

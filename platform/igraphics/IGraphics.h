@@ -157,6 +157,18 @@ public:
   void CommitTextEntry();
   void CancelTextEntry();
 
+  // A window's own edit field in place of the drawn entry. open(bounds in editor units, style,
+  // text to show selected) returns true when the field is up; close() takes it down when the
+  // toolkit ends the entry itself (another entry, a commit, closing) and returns its text. With
+  // the field up the entry is open as ever, but the context draws nothing of it and takes no
+  // keys. Null functions: the drawn entry.
+  using PlatformTextEntryOpen = std::function<bool(const IRECT& bounds, const IText& text, const char* str)>;
+  using PlatformTextEntryClose = std::function<std::string()>;
+  void SetPlatformTextEntry(PlatformTextEntryOpen open, PlatformTextEntryClose close);
+  // The window's field ended the entry: str the text for the control, null when cancelled.
+  void EndPlatformTextEntry(const char* str);
+  bool PlatformTextEntryIsOpen() const;
+
   // --- redraw clock
 
   // One tick at the clock's time: moves the pop-up's animation on and repaints the controls
