@@ -236,23 +236,24 @@ int showEditor(const PluginLibrary& library, PluginInstance& instance, const std
     }
   });
 
-  EditorObject editor(library, instance);
-  const AAX_Size size = editor.viewSize();
-  HostWindow window("Quovan", static_cast<int>(size.width), static_cast<int>(size.height));
-  WindowContainer container(window);
-  editor.open(container);
+  // Before the window shows, so that a stop that comes as soon as it is there still closes it.
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
   {
+    EditorObject editor(library, instance);
+    const AAX_Size size = editor.viewSize();
+    HostWindow window("Quovan", static_cast<int>(size.width), static_cast<int>(size.height));
+    WindowContainer container(window);
+    editor.open(container);
     std::optional<Playback> playback;
     if (input) playback.emplace(instance, *input);
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
     // About as often as a DAW wakes its plug-ins' editors.
     constexpr int kWakeMs = 10;
     while (!gStop && window.pump(kWakeMs)) editor.wake();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     editor.close();
   }
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   instance.setEditorChangeListener(nullptr);
   if (saveStateFile) {
     writeStateFile(*saveStateFile, saveState(instance.effect()));
