@@ -209,8 +209,9 @@ public:
       SwapBuffers(mDC);
       // What the back buffer holds now is undefined: the next tick draws everything.
       mOwner.SetAllControlsDirty();
-    } else if (glad_glFlush) {
-      glFlush();
+    } else if (glad_glFinish) {
+      // Some drivers show front-buffer drawing under the compositor only once it is finished.
+      glFinish();
     }
   }
 
