@@ -5,12 +5,15 @@ display), input from outside with xdotool, screenshots with ImageMagick's import
 usage: windows_editor_window.py QUOVAN_EXE WINEPREFIX SCREENSHOT.png
 Prints one line per check and exits non-zero if any failed."""
 
+import math
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 quovan, prefix, screenshot = sys.argv[1:4]
 failures = []
@@ -80,10 +83,24 @@ env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=prefix, WINEDEBUG="-all
 work = tempfile.mkdtemp(prefix="qv-wine-window-")
 out_path = os.path.join(work, "out.txt")
 state = os.path.join(work, "saved.qvs")
+# Bursts of a tone, quiet and loud by turns, so the needle keeps moving while the file plays.
+music = os.path.join(work, "bursts.wav")
+with wave.open(music, "wb") as w:
+    w.setnchannels(2)
+    w.setsampwidth(2)
+    w.setframerate(48000)
+    frames = bytearray()
+    for i in range(48000):
+        level = 0.02 if (i // 12000) % 2 == 0 else 0.9
+        v = int(32767 * level * math.sin(0.05 * i))
+        frames += struct.pack("<hh", v, v)
+    w.writeframes(bytes(frames))
+windows_path = lambda path: "Z:" + path.replace("/", "\\")
 host = None
 try:
     with open(out_path, "w") as out:
-        host = subprocess.Popen(["/usr/lib/wine/wine64", quovan, "editor", "--save-state", "Z:" + state.replace("/", "\\")],
+        host = subprocess.Popen(["/usr/lib/wine/wine64", quovan, "editor", "--save-state", windows_path(state),
+                                 "--input", windows_path(music), "--set", "Input=-20"],
                                 stdout=out, stderr=subprocess.DEVNULL, env=env)
     printed = lambda text: text in open(out_path).read()
     window = None
@@ -100,6 +117,8 @@ try:
         time.sleep(1)
         shown = lambda: pixels(drawn(window) or window)
         before = shown()
+        check(eventually(lambda: differing(before, shown(), 797, 50, 962, 157) > 0),
+              "the needle moves while the input plays")
         xdo = lambda *a: subprocess.run(["xdotool", *a], env=env)
         xdo("mousemove", "--window", window, "309", "91", "mousedown", "1", "mousemove", "--window", window, "309", "71",
             "mousemove", "--window", window, "309", "41", "mouseup", "1")
@@ -111,6 +130,12 @@ try:
               "the IN button and the meter face go dark where they are")
         xdo("mousemove", "--window", window, "770", "165", "click", "1")
         check(eventually(lambda: printed("Bypass=1")), "a click on the meter face turns \"Bypass\" on")
+        # A double-click on "Ratio" opens an edit field over it, its text selected, for a typed value.
+        xdo("mousemove", "--window", window, "586", "157", "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1)
+        xdo("type", "10")
+        xdo("key", "Return")
+        check(eventually(lambda: printed("Ratio=10")), "a value typed into the text entry sets \"Ratio\"")
         time.sleep(0.5)
         subprocess.run(["import", "-window", drawn(window) or window, screenshot], env=env)
         xdo("mousemove", "--window", window, "1005", "219", "mousedown", "1", "mousemove", "--window", window, "1400",
