@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "AAX_IViewContainer.h"
 #include "host/cli.h"
@@ -28,6 +29,10 @@ HostWindow::HostWindow(const std::string& title, int width, int height) : mImpl(
   XStoreName(display, mImpl->window, title.c_str());
   XClassHint hint{const_cast<char*>("quovan"), const_cast<char*>("Quovan")};
   XSetClassHint(display, mImpl->window, &hint);
+  // Which process the window belongs to, for the window manager and tools that look it up.
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, mImpl->window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   mImpl->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, mImpl->window, &mImpl->deleteWindow, 1);
   XSelectInput(display, mImpl->window, StructureNotifyMask);

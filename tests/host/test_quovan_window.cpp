@@ -124,7 +124,7 @@ public:
   // The host's window and the editor's child window in it, once both are there.
   bool findWindows() {
     return eventually([&] {
-      const std::optional<std::string> found = shell("xdotool search --pid " + std::to_string(mPid) + " --name '^Quovan$' 2>/dev/null");
+      const std::optional<std::string> found = shell("xdotool search --all --pid " + std::to_string(mPid) + " --name '^Quovan$' 2>/dev/null");
       if (!found || found->empty()) return false;
       host = std::stoul(*found);
       const std::optional<std::string> tree = shell("xwininfo -children -id " + std::to_string(host));
