@@ -19,7 +19,6 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -237,6 +236,9 @@ public:
     // What is shown is what the kept buffer holds.
     if (!glad_glReadPixels || !const_cast<X11Surface*>(this)->MakeCurrent()) return false;
     glFinish();
+    // Errors of earlier calls are not this read's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glReadBuffer(mDoubleBuffered ? GL_BACK : GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(mW) * static_cast<std::size_t>(mH) * 4);

@@ -27,6 +27,7 @@
 #include "tests/platform/igraphics/igraphics_fixture.h"
 
 // Last: Xlib's macros (Bool, Status, None) would clash with the names above.
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -59,6 +60,13 @@ public:
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    // Mesa unloads its GL driver when the last connection that used GLX closes, and what the
+    // driver kept is then nobody's: the leak checker would count it. One connection held for
+    // the whole run keeps the driver loaded; it is left open on purpose.
+    static Display* const keeper = XOpenDisplay(nullptr);
+    ASSERT_NE(keeper, nullptr);
+    int attrs[] = {GLX_RGBA, None};
+    if (XVisualInfo* vi = glXChooseVisual(keeper, DefaultScreen(keeper), attrs)) XFree(vi);
   }
   void TearDown() override
   {
@@ -247,6 +255,12 @@ TEST_F(WindowTest, OpensAChildOfTheParentAtTheWindowSizeAndDrawsTheEditor)
   EXPECT_TRUE(Shows(e, kKnobX, kKnobY, KnobFrame(FrameFor(480.0 / 780.0))));
   EXPECT_TRUE(Shows(e, kSwitchX, kSwitchY, kSwitchOff));
   EXPECT_TRUE(Shows(e, 500, 200, kPanel));
+  // The context reads back what the window shows.
+  std::vector<std::uint8_t> rgba(1015u * 229u * 4u);
+  ASSERT_TRUE(e.UI().ReadPixels(rgba.data()));
+  const Pixels read{1015, 229, rgba};
+  EXPECT_TRUE(Near(read.At(130, 80), KnobFrame(FrameFor(480.0 / 780.0)), 3)) << read.At(130, 80);
+  EXPECT_TRUE(Near(read.At(323, 112), kSwitchOff, 3)) << read.At(323, 112);
 }
 
 TEST_F(WindowTest, OpensAtTheRememberedScale)
