@@ -19,6 +19,9 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -89,6 +92,24 @@ private:
   }
   static inline int (*sPrevious)(Display*, XErrorEvent*) = nullptr;
 };
+
+// GLX loads its vendor library and the driver when a connection first uses it, and unloads them
+// with the last connection that did; what the driver had allocated is then lost for good, and the
+// next editor loads them again. Kept for the life of the process, once a context exists.
+void PinGLDriver()
+{
+  static bool pinned = false;
+  if (pinned) return;
+  pinned = true;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "libGLX_") || std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+          if (void* h = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+        return 0;
+      },
+      nullptr);
+}
 
 // Xft.dpi from the server's resources, as a scale of 96 dpi; 1 when it is not set.
 float ReadScreenScale(Display* dpy)
@@ -199,6 +220,7 @@ public:
     XFree(vi);
     XMapWindow(mDpy, mWin);
     if (!mCtx || ErrorHandler::Count(mDpy) != 0) return false;
+    PinGLDriver();
 
     mScreenScale = ReadScreenScale(mDpy);
     mTimer = Timer::Create([this](Timer&) { Tick(); }, kRedrawIntervalMs);

@@ -27,7 +27,6 @@
 #include "tests/platform/igraphics/igraphics_fixture.h"
 
 // Last: Xlib's macros (Bool, Status, None) would clash with the names above.
-#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -60,13 +59,6 @@ public:
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     setenv("DISPLAY", (":" + number).c_str(), 1);
-    // Mesa unloads its GL driver when the last connection that used GLX closes, and what the
-    // driver kept is then nobody's: the leak checker would count it. One connection held for
-    // the whole run keeps the driver loaded; it is left open on purpose.
-    static Display* const keeper = XOpenDisplay(nullptr);
-    ASSERT_NE(keeper, nullptr);
-    int attrs[] = {GLX_RGBA, None};
-    if (XVisualInfo* vi = glXChooseVisual(keeper, DefaultScreen(keeper), attrs)) XFree(vi);
   }
   void TearDown() override
   {
