@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "quovan_run.h"
+#include "tests/support/xvfb_server.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -55,43 +56,7 @@ bool eventually(F&& condition) {
   return condition();
 }
 
-// An X server for this test program alone, on a display number the server picks.
-class XServer : public ::testing::Environment {
-public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "2400x1000x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    ASSERT_EQ(posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  void TearDown() override {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
-
-private:
-  pid_t mPid = -1;
-};
-
-const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer);
+const auto* const gServer = ::testing::AddGlobalTestEnvironment(new qvtest::XvfbServer("2400x1000x24"));
 
 struct Picture {
   int width = 0, height = 0;

@@ -25,6 +25,7 @@
 #include "platform/iplug/IPlugTimer.h"
 #include "tests/platform/igraphics/drawing_fixture.h"
 #include "tests/platform/igraphics/igraphics_fixture.h"
+#include "tests/support/xvfb_server.h"
 
 // Last: Xlib's macros (Bool, Status, None) would clash with the names above.
 #include <X11/Xlib.h>
@@ -35,43 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server of our own on a free display number, for the whole program.
-class XvfbServer : public testing::Environment {
-public:
-  void SetUp() override
-  {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    mPid = fork();
-    ASSERT_GE(mPid, 0);
-    if (mPid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  void TearDown() override
-  {
-    if (mPid <= 0) return;
-    kill(mPid, SIGTERM);
-    waitpid(mPid, nullptr, 0);
-  }
-
-private:
-  pid_t mPid = -1;
-};
-
-const auto* const gServer = testing::AddGlobalTestEnvironment(new XvfbServer);
+const auto* const gServer = testing::AddGlobalTestEnvironment(new qvtest::XvfbServer);
 
 // The test's own errors (a window asked about after it is gone) are counted, not fatal.
 int gXErrors = 0;
