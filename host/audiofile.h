@@ -29,6 +29,7 @@ struct AudioInfo {
   int sampleRate = 0;       // Hz, at least 1
   int channels = 0;         // at least 1
   std::int64_t frames = 0;  // samples per channel, may be 0
+  bool truncated = false;   // the header promised more frames than the file holds
 };
 
 template <class Sample>
@@ -54,6 +55,25 @@ template <AudioSample Sample>
 InterleavedAudio<Sample> readInterleaved(const std::filesystem::path& path);
 template <AudioSample Sample>
 PlanarAudio<Sample> readPlanar(const std::filesystem::path& path);
+
+// Reads a file block by block, in memory that does not grow with its length. info() is known once
+// the reader is made; its frames are the whole frames the file holds.
+class AudioFileReader {
+public:
+  explicit AudioFileReader(const std::filesystem::path& path);
+  ~AudioFileReader();
+  AudioFileReader(const AudioFileReader&) = delete;
+  AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+  const AudioInfo& info() const;
+  // Up to `frames` frames into channel[c][0..frames), one pointer per channel; returns how many were
+  // read, fewer than asked only at the end of the file.
+  std::size_t readPlanar(float* const* channel, std::size_t frames);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> mImpl;
+};
 
 // Writes 32-bit float samples block by block. Nothing exists at the target until commit() succeeds;
 // a writer destroyed without commit(), or after any error, removes its temporary file.

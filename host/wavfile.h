@@ -17,6 +17,25 @@ namespace qv::wav {
 template <AudioSample Sample>
 InterleavedAudio<Sample> read(std::FILE* file);
 
+// The same, block by block: the constructor reads and checks the header up to the data, then read()
+// decodes whole frames from where the last call stopped. info().frames is what the file holds;
+// info().truncated tells that the data chunk claimed more. The caller owns and closes the file.
+class Reader {
+public:
+  explicit Reader(std::FILE* file);
+  const AudioInfo& info() const { return mInfo; }
+  // Up to `frames` frames, interleaved; returns how many were read, 0 at the end.
+  template <AudioSample Sample>
+  std::size_t read(Sample* interleaved, std::size_t frames);
+
+private:
+  std::FILE* mFile;
+  AudioInfo mInfo;
+  std::int64_t mFramesLeft = 0;
+  int mEncoding = 0;        // how a sample is stored, the reader's own code
+  int mBytesPerSample = 0;
+};
+
 // Writes a 32-bit float WAV (format tag 3, with a "fact" chunk) from the file's start. The header's
 // sizes are filled in by finish(); the caller owns and closes the file.
 class FloatWriter {
