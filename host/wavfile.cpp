@@ -49,15 +49,6 @@ bool readBytes(std::FILE* file, void* to, std::size_t n) {
   return got == n;
 }
 
-void skipBytes(std::FILE* file, std::uint64_t n) {
-#ifdef _WIN32
-  int failed = _fseeki64(file, static_cast<__int64>(n), SEEK_CUR);
-#else
-  int failed = fseeko(file, static_cast<off_t>(n), SEEK_CUR);
-#endif
-  if (failed) fail("read error");
-}
-
 Format parseFormat(const std::vector<std::uint8_t>& chunk) {
   if (chunk.size() < 16) fail("format chunk too short");
   std::uint16_t tag = le16(&chunk[0]);
@@ -99,10 +90,10 @@ Format parseFormat(const std::vector<std::uint8_t>& chunk) {
 }
 
 template <class Sample>
-void decode(const Format& f, const std::uint8_t* p, std::size_t count, std::vector<Sample>& out) {
-  for (std::size_t i = 0; i < count; ++i, p += f.bytesPerSample) {
+void decode(Encoding encoding, int bytesPerSample, const std::uint8_t* p, std::size_t count, Sample* out) {
+  for (std::size_t i = 0; i < count; ++i, p += bytesPerSample) {
     double v = 0;
-    switch (f.encoding) {
+    switch (encoding) {
       case Encoding::kUnsigned8: v = (p[0] - 128) / 128.0; break;
       case Encoding::kSigned16: v = static_cast<std::int16_t>(le16(p)) / 32768.0; break;
       case Encoding::kSigned24:
@@ -118,8 +109,37 @@ void decode(const Format& f, const std::uint8_t* p, std::size_t count, std::vect
                                   static_cast<std::uint64_t>(le32(p + 4)) << 32);
         break;
     }
-    out.push_back(static_cast<Sample>(v));
+    out[i] = static_cast<Sample>(v);
   }
+}
+
+std::int64_t tell(std::FILE* file) {
+#ifdef _WIN32
+  return _ftelli64(file);
+#else
+  return ftello(file);
+#endif
+}
+
+bool seekTo(std::FILE* file, std::int64_t at, int whence) {
+#ifdef _WIN32
+  return _fseeki64(file, at, whence) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(at), whence) == 0;
+#endif
+}
+
+void skipBytes(std::FILE* file, std::uint64_t n) {
+  if (!seekTo(file, static_cast<std::int64_t>(n), SEEK_CUR)) fail("read error");
+}
+
+// Bytes from the current position to the end of the file; -1 where the stream cannot tell.
+std::int64_t bytesToEnd(std::FILE* file) {
+  std::int64_t here = tell(file);
+  if (here < 0 || !seekTo(file, 0, SEEK_END)) return -1;
+  std::int64_t end = tell(file);
+  if (!seekTo(file, here, SEEK_SET)) fail("read error");
+  return end < here ? -1 : end - here;
 }
 
 // Offsets in the header that finish() fills in.
@@ -128,8 +148,7 @@ constexpr std::uint32_t kHeaderBytes = 58;
 
 }  // namespace
 
-template <AudioSample Sample>
-InterleavedAudio<Sample> read(std::FILE* file) {
+Reader::Reader(std::FILE* file) : mFile(file) {
   std::uint8_t riff[12];
   if (!readBytes(file, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0)
@@ -150,29 +169,72 @@ InterleavedAudio<Sample> read(std::FILE* file) {
       if (formatChunk.empty()) fail("data chunk before the format chunk");
       Format format = parseFormat(formatChunk);
       std::size_t frameBytes = static_cast<std::size_t>(format.channels) * format.bytesPerSample;
-      // About 64 KiB per read, in whole frames.
-      std::size_t chunkFrames = std::max<std::size_t>(1, 65536 / frameBytes);
-      std::vector<std::uint8_t> buffer(chunkFrames * frameBytes);
-
-      InterleavedAudio<Sample> audio;
-      audio.info.sampleRate = format.sampleRate;
-      audio.info.channels = format.channels;
-      std::uint64_t framesLeft = size / frameBytes;
-      while (framesLeft > 0) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(framesLeft, chunkFrames));
-        std::size_t got = std::fread(buffer.data(), 1, want * frameBytes, file);
-        if (got < want * frameBytes && std::ferror(file)) fail("read error");
-        std::size_t frames = got / frameBytes;
-        decode(format, buffer.data(), frames * format.channels, audio.samples);
-        audio.info.frames += static_cast<std::int64_t>(frames);
-        if (frames < want) break;
-        framesLeft -= frames;
+      mEncoding = static_cast<int>(format.encoding);
+      mBytesPerSample = format.bytesPerSample;
+      mInfo.sampleRate = format.sampleRate;
+      mInfo.channels = format.channels;
+      std::int64_t claimed = size / frameBytes;
+      std::int64_t present = bytesToEnd(file);
+      if (present >= 0 && present < static_cast<std::int64_t>(size)) {
+        mInfo.truncated = true;
+        mInfo.frames = std::min<std::int64_t>(claimed, present / static_cast<std::int64_t>(frameBytes));
+      } else {
+        mInfo.frames = claimed;
       }
-      return audio;
+      mFramesLeft = mInfo.frames;
+      // About 64 KiB per read, in whole frames.
+      mBuffer.resize(std::max<std::size_t>(1, 65536 / frameBytes) * frameBytes);
+      return;
     } else {
       skipBytes(file, size + (size % 2));
     }
   }
+}
+
+template <AudioSample Sample>
+std::size_t Reader::read(Sample* interleaved, std::size_t frames) {
+  const std::size_t frameBytes = static_cast<std::size_t>(mInfo.channels) * mBytesPerSample;
+  const std::size_t bufferFrames = mBuffer.size() / frameBytes;
+  std::size_t done = 0;
+  while (done < frames && mFramesLeft > 0) {
+    std::size_t want = std::min({frames - done, bufferFrames, static_cast<std::size_t>(mFramesLeft)});
+    std::size_t got = std::fread(mBuffer.data(), 1, want * frameBytes, mFile);
+    if (got < want * frameBytes && std::ferror(mFile)) fail("read error");
+    std::size_t whole = got / frameBytes;
+    decode(static_cast<Encoding>(mEncoding), mBytesPerSample, mBuffer.data(), whole * mInfo.channels,
+           interleaved + done * mInfo.channels);
+    done += whole;
+    mFramesLeft -= static_cast<std::int64_t>(whole);
+    if (whole < want) {
+      // The file is shorter than it was when the header was read, or than a stream could tell.
+      mInfo.frames -= mFramesLeft;
+      mInfo.truncated = true;
+      mFramesLeft = 0;
+    }
+  }
+  return done;
+}
+
+template std::size_t Reader::read<float>(float*, std::size_t);
+template std::size_t Reader::read<double>(double*, std::size_t);
+
+template <AudioSample Sample>
+InterleavedAudio<Sample> read(std::FILE* file) {
+  Reader reader(file);
+  InterleavedAudio<Sample> audio;
+  audio.info = reader.info();
+  const auto channels = static_cast<std::size_t>(audio.info.channels);
+  constexpr std::size_t kBlockFrames = 16384;
+  // Grown as frames arrive: a damaged header cannot make it reserve more than the file holds.
+  std::size_t got;
+  do {
+    std::size_t at = audio.samples.size();
+    audio.samples.resize(at + kBlockFrames * channels);
+    got = reader.read(audio.samples.data() + at, kBlockFrames);
+    audio.samples.resize(at + got * channels);
+  } while (got > 0);
+  audio.info = reader.info();
+  return audio;
 }
 
 template InterleavedAudio<float> read<float>(std::FILE*);

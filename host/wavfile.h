@@ -4,7 +4,9 @@
 // libsndfile is not available. It is built on every platform so that the native tests can hold it
 // against libsndfile. Errors throw AudioFileError with the reason alone; callers add the file name.
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "host/audiofile.h"
 
@@ -34,6 +36,7 @@ private:
   std::int64_t mFramesLeft = 0;
   int mEncoding = 0;        // how a sample is stored, the reader's own code
   int mBytesPerSample = 0;
+  std::vector<std::uint8_t> mBuffer;  // raw bytes of whole frames, about 64 KiB
 };
 
 // Writes a 32-bit float WAV (format tag 3, with a "fact" chunk) from the file's start. The header's

@@ -66,6 +66,42 @@ TEST_F(WavFileTest, ReadsEveryEncoding) {
   }
 }
 
+// Block by block, in every block size, the reader yields what one whole read does; a header that
+// claims more than the file holds is told apart.
+TEST_F(WavFileTest, ReaderInBlocksMatchesTheWholeRead) {
+  std::vector<ReadCase> cases = readCases();
+  Bytes cut = riff({fmt(1, 2, 48000, 16)});
+  Bytes data = chunk("data", pcm({16384, -16384, 8192, -8192, 4096}, 2), 400);
+  cut.insert(cut.end(), data.begin(), data.end() - 1);
+  cases.push_back({"claims 100 frames, holds 2.5", cut, {48000, 2, 2, true}, {0.5, -0.5, 0.25, -0.25}});
+  fs::path path = dir / "in.wav";
+  for (const ReadCase& c : cases) {
+    writeFile(path, c.file);
+    for (std::size_t block : {1, 2, 3, 1000}) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
+      std::FILE* f = std::fopen(path.string().c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      qv::wav::Reader reader(f);
+      EXPECT_EQ(reader.info().sampleRate, c.info.sampleRate);
+      EXPECT_EQ(reader.info().channels, c.info.channels);
+      EXPECT_EQ(reader.info().frames, c.info.frames);
+      EXPECT_EQ(reader.info().truncated, c.info.truncated);
+      std::vector<double> got, buffer(block * c.info.channels, -99.0);
+      std::size_t n;
+      while ((n = reader.read(buffer.data(), block)) > 0) {
+        EXPECT_LE(n, block);
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n * c.info.channels);
+      }
+      EXPECT_EQ(reader.read(buffer.data(), block), 0u);
+      std::fclose(f);
+      EXPECT_EQ(got, c.samples);
+      EXPECT_EQ(reader.info().frames, c.info.frames);
+    }
+    auto whole = readBytes<double>(c.file);
+    EXPECT_EQ(whole.info.truncated, c.info.truncated) << c.name;
+  }
+}
+
 TEST_F(WavFileTest, RejectsWhatItCannotRead) {
   Bytes data = chunk("data", pcm({1, 2}, 2));
   Bytes truncatedFmt = riff({fmt(1, 1, 48000, 16)});
