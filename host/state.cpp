@@ -5,12 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "host/cli.h"
 #include "host/commands.h"
@@ -19,8 +15,6 @@
 #include "host/settings.h"
 
 namespace qv {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,10 +32,6 @@ std::uint64_t littleEndian(const ChunkBytes& bytes, std::size_t pos, int n) {
 AAX_SPlugInChunk record(AAX_CTypeID id, const ChunkBytes& bytes) {
   return {id, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(bytes.size()),
           const_cast<std::uint8_t*>(bytes.empty() ? nullptr : bytes.data())};
-}
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -79,25 +69,11 @@ void restoreState(AAX_IACFEffectParameters_V4& effect, const ChunkBytes& bytes, 
   std::string why;
   uint32_t expected = 0;
   if (r == AAX_ERROR_INCORRECT_CHUNK_SIZE && effect.GetChunkSize(id, &expected) == AAX_SUCCESS)
-    why = ": it holds " + plural(bytes.size(), "byte", "bytes") + ", the plug-in's state " +
-          plural(expected, "byte", "bytes");
+    why = ": it holds " + byteCountText(bytes.size()) + ", the plug-in's state " + byteCountText(expected);
   else if (r == AAX_ERROR_MALFORMED_CHUNK)
     why = ": the plug-in cannot take what it holds";
   throw HostError(shown + " is not a state chunk of the plug-in" + why + "; result " + resultText(r));
 }
-
-ChunkBytes readStateFile(const std::string& shown) {
-  const fs::path path = pathFromUtf8(shown);
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw HostError("cannot read " + shown + ": it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw HostError("cannot read " + shown + ": " + (fs::exists(path, ec) ? "it cannot be opened" : "no such file"));
-  ChunkBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw HostError("cannot read " + shown);
-  return bytes;
-}
-
-void writeStateFile(const std::string& shown, const ChunkBytes& bytes) { writeWholeFile(shown, bytes); }
 
 namespace {
 
@@ -118,31 +94,42 @@ struct FreshInstance {
 };
 
 int showState(const std::string& shown, const std::optional<std::string>& chosen) {
-  const ChunkBytes bytes = readStateFile(shown);
+  const ChunkBytes stored = readStateFile(shown);
   FreshInstance fresh(chosen);
   AAX_IACFEffectParameters_V4& effect = fresh.instance.effect();
-  // The plug-in decides whether the bytes are its state; a fresh instance takes them to find out.
-  restoreState(effect, bytes, shown);
-
-  uint32_t size = 0;
+  // The plug-in decides whether the bytes are its state, and what each value restores as: a fresh
+  // instance takes them, and its state read back is what a restore applies.
+  restoreState(effect, stored, shown);
+  const ChunkBytes applied = saveState(effect);
   const AAX_CTypeID id = stateChunkID(effect);
-  if (effect.GetChunkSize(id, &size) != AAX_SUCCESS || size < kEditorBytes || bytes.size() < size)
+  if (applied.size() < kEditorBytes || stored.size() < applied.size())
     throw HostError("the plug-in's state chunk is not laid out as this host reads it");
-  const std::size_t slots = (size - kEditorBytes) / 8;
+  const std::size_t slots = (applied.size() - kEditorBytes) / 8;
 
   const std::vector<HostParameter> parameters = fresh.instance.parameters();
   std::printf("%s: state chunk %s, %s\n", shown.c_str(), fourCharCodeText(id).c_str(),
-              plural(bytes.size(), "byte", "bytes").c_str());
-  std::printf("editor width: %d\n", static_cast<int32_t>(littleEndian(bytes, 0, 4)));
-  std::printf("editor height: %d\n", static_cast<int32_t>(littleEndian(bytes, 4, 4)));
-  std::printf("editor scale: %s\n",
-              formatNumber(std::bit_cast<float>(static_cast<std::uint32_t>(littleEndian(bytes, 8, 4)))).c_str());
+              byteCountText(stored.size()).c_str());
+  // A value the restore changes is shown as restored, with what the file holds beside it.
+  const auto show = [](const std::string& name, double restored, double held) {
+    std::string line = name + ": " + formatNumber(restored);
+    if (!(restored == held)) line += " (stored " + formatNumber(held) + ")";
+    std::printf("%s\n", line.c_str());
+  };
+  const auto int32At = [](const ChunkBytes& b, std::size_t pos) {
+    return static_cast<double>(static_cast<int32_t>(littleEndian(b, pos, 4)));
+  };
+  const auto float32At = [](const ChunkBytes& b, std::size_t pos) {
+    return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(littleEndian(b, pos, 4))));
+  };
+  show("editor width", int32At(applied, 0), int32At(stored, 0));
+  show("editor height", int32At(applied, 4), int32At(stored, 4));
+  show("editor scale", float32At(applied, 8), float32At(stored, 8));
   for (std::size_t i = 0; i < slots; ++i) {
-    const double value = std::bit_cast<double>(littleEndian(bytes, kEditorBytes + 8 * i, 8));
+    const std::size_t pos = kEditorBytes + 8 * i;
     std::string name = "slot " + std::to_string(i) + " (no host parameter)";
     for (const HostParameter& p : parameters)
       if (p.id == std::to_string(i + 1)) name = p.name;
-    std::printf("%s: %s\n", name.c_str(), formatNumber(value).c_str());
+    show(name, std::bit_cast<double>(littleEndian(applied, pos, 8)), std::bit_cast<double>(littleEndian(stored, pos, 8)));
   }
   std::fflush(stdout);
   return kExitOk;

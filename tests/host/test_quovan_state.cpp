@@ -1,5 +1,5 @@
 // The `quovan` program saving and restoring the plug-in's state chunk: render --state and
-// --save-state, state show and state save, and files that are not a state chunk.
+// --save-state, state show and state save, state files and bare chunks, and files that are neither.
 
 #include <algorithm>
 #include <bit>
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,24 @@ Bytes chunk(std::int32_t width, std::int32_t height, float scale, const std::vec
   put(std::bit_cast<std::uint32_t>(scale), 4);
   for (double v : values) put(std::bit_cast<std::uint64_t>(v), 8);
   return out;
+}
+
+// A state file's header, encoded here on its own: "QVSTATE" and a zero byte, the manufacturer and
+// product codes and the chunk identifier as text, and the chunk's size, little-endian.
+Bytes header(const char* manufacturer, const char* product, const char* id, std::uint32_t size) {
+  Bytes out = {'Q', 'V', 'S', 'T', 'A', 'T', 'E', 0};
+  for (const char* code : {manufacturer, product, id}) out.insert(out.end(), code, code + 4);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+  return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes stateFile(const Bytes& chunk) {
+  return header("Zelm", "QVN1", "QVN1", static_cast<std::uint32_t>(chunk.size())) + chunk;
 }
 
 // Bursts of a tone at three levels, so that the compressor has work to do.
@@ -73,11 +93,17 @@ TEST_F(QuovanState, SaveStateThenStateReproducesTheRender) {
     first.insert(first.end(), settings.begin(), settings.end());
     const Outcome saved = quovan(first);
     ASSERT_EQ(saved.code, 0) << saved.err;
-    ASSERT_EQ(readBytes("saved.qvs").size(), 140u);
+    const Bytes written = readBytes("saved.qvs");
+    ASSERT_EQ(written.size(), 24u + 140u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 24), header("Zelm", "QVN1", "QVN1", 140));
+    // The chunk alone, as the host wrote its files before they had a header, restores the same.
+    writeBytes("bare.qvs", Bytes(written.begin() + 24, written.end()));
 
-    const Outcome restored = quovan({"render", file("in.wav"), file("second.wav"), "--state", file("saved.qvs")});
-    ASSERT_EQ(restored.code, 0) << restored.err;
-    EXPECT_TRUE(sameAudio("first.wav", "second.wav")) << "Oversampling " << oversampling;
+    for (const char* name : {"saved.qvs", "bare.qvs"}) {
+      const Outcome restored = quovan({"render", file("in.wav"), file("second.wav"), "--state", file(name)});
+      ASSERT_EQ(restored.code, 0) << restored.err;
+      EXPECT_TRUE(sameAudio("first.wav", "second.wav")) << name << ", Oversampling " << oversampling;
+    }
 
     // The defaults sound different: the state did the work.
     ASSERT_EQ(quovan({"render", file("in.wav"), file("plain.wav")}).code, 0);
@@ -101,9 +127,14 @@ TEST_F(QuovanState, StateSaveWritesAFreshInstanceAndShowListsItByName) {
   values[11] = 10;
   values[7] = 0.55;
   values[13] = 0;
-  EXPECT_EQ(readBytes("s.qvs"), chunk(0, 0, 0.0f, values));
+  EXPECT_EQ(readBytes("s.qvs"), stateFile(chunk(0, 0, 0.0f, values)));
+  // The header's codes are the ones the plug-in declares.
+  const Outcome info = quovan({"info"});
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("manufacturer code: 'Zelm'\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("product code: 'QVN1'\n"), std::string::npos) << info.out;
 
-  writeBytes("open.qvs", chunk(1015, 229, 1.5f, values));
+  writeBytes("open.qvs", stateFile(chunk(1015, 229, 1.5f, values)));
   const Outcome shown = quovan({"state", "show", file("open.qvs")});
   ASSERT_EQ(shown.code, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
@@ -117,26 +148,73 @@ TEST_F(QuovanState, StateSaveWritesAFreshInstanceAndShowListsItByName) {
   EXPECT_NE(shown.out.find("slot 15"), std::string::npos);
 }
 
-TEST_F(QuovanState, AFileThatIsNotAStateChunkIsRefusedAndNothingIsWritten) {
+TEST_F(QuovanState, ShowGivesTheValuesARestoreAppliesAndWhatTheFileHeld) {
+  std::vector<double> values = kDefaults;
+  values[0] = 1e308;  // Attack, up to 800
+  values[7] = 0.55;   // Mid Frequency: not stepped, so kept
+  values[10] = 5;     // the meter's slot, 0 to 1
+  values[11] = 100;   // Ratio, up to 20
+  values[13] = 0.6;   // Bypass, a switch
+  values[15] = -0.0;  // the spare slot: -0 is 0, nothing to mark
+  writeBytes("s.qvs", stateFile(chunk(600, 200, 0.75f, values)));
+  const Outcome shown = quovan({"state", "show", file("s.qvs")});
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  for (const char* line : {"editor width: 600\n", "editor height: 200\n", "editor scale: 0.75\n",
+                           "Attack: 800 (stored 1e+308)\n", "Mid Frequency: 0.55\n",
+                           "slot 10 (no host parameter): 1 (stored 5)\n", "Ratio: 20 (stored 100)\n",
+                           "Bypass: 1 (stored 0.6)\n", "slot 15 (no host parameter): 0\n", "Release: 400\n"})
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << "in\n" << shown.out;
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '('), 4 + 2) << shown.out;  // 4 marks, 2 slot names
+}
+
+TEST_F(QuovanState, AFileThatIsNotAStateIsRefusedAndNothingIsWritten) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> withNan = kDefaults;
   withNan[2] = nan;
   std::vector<double> withInf = kDefaults;
   withInf[15] = std::numeric_limits<double>::infinity();
   const Bytes whole = chunk(1015, 229, 1.0f, kDefaults);
+  const Bytes cut(whole.begin(), whole.begin() + 139);
+  const Bytes head = stateFile(whole);
+  const std::string readme =
+      "# Quovan\n\nA dynamics-compressor audio plug-in: a Windows x86-64 AAX plug-in library, also built natively "
+      "for Linux, where the command-line host `quovan` runs it.\n\n## Commands\n\n- `./run` builds and runs it.\n";
+  Bytes random(1000);
+  std::mt19937 generator(7);
+  for (std::uint8_t& b : random) b = static_cast<std::uint8_t>(generator());
+  write("small.wav", bursts(1, 40));  // small enough to be read, large enough to be a chunk
+  ASSERT_GT(readBytes("small.wav").size(), 140u);
+
   struct Case {
     const char* name;
-    Bytes bytes;
+    std::optional<Bytes> bytes;  // none for a file written above
     const char* says;
   };
   const Case cases[] = {
-      {"empty.qvs", {}, "140 bytes"},
-      {"short.qvs", Bytes(whole.begin(), whole.begin() + 139), "139 bytes"},
-      {"nan.qvs", chunk(1015, 229, 1.0f, withNan), "AAX_ERROR_MALFORMED_CHUNK"},
-      {"inf.qvs", chunk(1015, 229, 1.0f, withInf), "AAX_ERROR_MALFORMED_CHUNK"},
-      {"scale.qvs", chunk(1015, 229, std::numeric_limits<float>::infinity(), kDefaults), "AAX_ERROR_MALFORMED_CHUNK"},
+      {"in.wav", std::nullopt, "more than 65536 bytes"},
+      {"small.wav", std::nullopt, "no state header"},
+      {"README.md", Bytes(readme.begin(), readme.end()), "no state header"},
+      {"random.bin", random, "no state header"},
+      {"empty.qvs", Bytes{}, "140 bytes, not 0"},
+      {"short.qvs", cut, "140 bytes, not 139"},
+      {"long.qvs", whole + Bytes{0}, "140 bytes, not 141"},
+      {"header-5.qvs", Bytes(head.begin(), head.begin() + 5), "its header stops after 5 bytes of 24"},
+      {"header-23.qvs", Bytes(head.begin(), head.begin() + 23), "its header stops after 23 bytes of 24"},
+      {"maker.qvs", header("Test", "QVN1", "QVN1", 140) + whole, "manufacturer 'Test', product 'QVN1'"},
+      {"product.qvs", header("Zelm", "QVN2", "QVN1", 140) + whole, "manufacturer 'Zelm', product 'QVN2'"},
+      {"chunk-id.qvs", header("Zelm", "QVN1", "QVN2", 140) + whole, "a chunk 'QVN2'"},
+      {"size-139.qvs", header("Zelm", "QVN1", "QVN1", 139) + cut, "a state chunk of 139 bytes"},
+      {"size-0.qvs", header("Zelm", "QVN1", "QVN1", 0), "a state chunk of 0 bytes"},
+      {"cut-chunk.qvs", header("Zelm", "QVN1", "QVN1", 140) + cut, "its chunk stops after 139 bytes of 140"},
+      {"extra.qvs", head + Bytes{0, 0}, "followed by 2 bytes"},
+      {"nan.qvs", stateFile(chunk(1015, 229, 1.0f, withNan)), "AAX_ERROR_MALFORMED_CHUNK"},
+      {"inf.qvs", stateFile(chunk(1015, 229, 1.0f, withInf)), "AAX_ERROR_MALFORMED_CHUNK"},
+      {"scale.qvs", stateFile(chunk(1015, 229, std::numeric_limits<float>::infinity(), kDefaults)),
+       "AAX_ERROR_MALFORMED_CHUNK"},
+      {"nan-bare.qvs", chunk(1015, 229, 1.0f, withNan), "AAX_ERROR_MALFORMED_CHUNK"},
   };
-  for (const Case& c : cases) writeBytes(c.name, c.bytes);
+  for (const Case& c : cases)
+    if (c.bytes) writeBytes(c.name, *c.bytes);
   const std::set<std::string> before = listing();
 
   for (const Case& c : cases) {
