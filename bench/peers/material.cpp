@@ -26,8 +26,8 @@ private:
   std::uint64_t mState;
 };
 
-// White noise through a sum of one-pole lowpasses whose sum falls 3 dB an octave (within about
-// 0.05 dB from 10 Hz to the top of the band at 44.1 to 48 kHz).
+// White noise through a sum of one-pole lowpasses that falls 3 dB an octave, within about 0.05 dB
+// above 10 Hz.
 class PinkFilter {
 public:
   double Process(double white)
