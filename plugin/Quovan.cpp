@@ -332,7 +332,10 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
         dry = input;
       }
 
-      wet = _mm_mul_pd(blockers.Process(compressed), _mm_set1_pd(mOutputGain.load(kRelaxed)));
+      // A wet value beyond single precision (a huge input sample through the saturation) enters
+      // the blockers as silence, as a non-finite input sample enters the chain.
+      wet = _mm_mul_pd(blockers.Process(quovan::FiniteSingleOrZero(compressed)),
+                       _mm_set1_pd(mOutputGain.load(kRelaxed)));
 
       const double mix = mMix.load(kRelaxed);
       mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - mix), dry), _mm_mul_pd(_mm_set1_pd(mix), wet));

@@ -142,6 +142,17 @@ inline double NeedleStep(double state, double target, double coef) QV_NONBLOCKIN
 
 // ---- Stereo sections --------------------------------------------------------------------------
 
+// Each lane rounded to single precision, as a biquad section takes its input, and 0 where the
+// rounded value is not finite (NaN, or too large for a float): a section fed an infinity keeps
+// NaN in its state for good.
+inline __m128d FiniteSingleOrZero(__m128d v) QV_NONBLOCKING
+{
+  const __m128d x = _mm_cvtps_pd(_mm_cvtpd_ps(v));
+  // x - x is 0 for every finite x, NaN for an infinity or a NaN.
+  const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(x, x), _mm_setzero_pd());
+  return _mm_and_pd(finite, x);
+}
+
 // Two biquad sections, left in lane 0 and right in lane 1, each with its own coefficients.
 struct StereoBiquad {
   __m128d a0, a1, a2, b1, b2, z1, z2;

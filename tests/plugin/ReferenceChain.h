@@ -32,6 +32,12 @@ struct ReferenceChain {
   double meterLevel = 0, gainReductionDb = 1;
 
   static double finite(double x) { return std::isfinite(x) ? x : 0.0; }
+  // The blockers' input, as the section rounds it, with what does not fit a float taken as 0.
+  static float finiteFloat(double x)
+  {
+    const float f = static_cast<float>(x);
+    return std::isfinite(f) ? f : 0.0f;
+  }
   static double saturate(double u)
   {
     const double u4 = u * u * u * u;
@@ -109,8 +115,8 @@ struct ReferenceChain {
         compressedL = saturate(inL) * gain;
         compressedR = saturate(inR) * gain;
       }
-      const double wetL = blockerL.process(static_cast<float>(compressedL)) * outputGain;
-      const double wetR = blockerR.process(static_cast<float>(compressedR)) * outputGain;
+      const double wetL = blockerL.process(finiteFloat(compressedL)) * outputGain;
+      const double wetR = blockerR.process(finiteFloat(compressedR)) * outputGain;
       double dryValL = in[0][i], dryValR = in[1][i];
       if (oversampleFactor == 2) {
         dryValL = dryL.process(in[0][i], kOversamplingLatency);

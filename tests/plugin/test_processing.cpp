@@ -468,3 +468,44 @@ TEST(QuovanProcessing, NonFiniteInputSampleLeavesTheChainWithinTheFirLength)
         EXPECT_TRUE(std::isfinite(p->mDetectorMono));
       }
 }
+
+TEST(QuovanProcessing, HugeFiniteInputSampleLeavesNoNonFiniteOutputBehind)
+{
+  // A float holds samples far beyond full scale; through the saturation (u^5) such a sample
+  // leaves single precision on its way into the blockers. From the large sample's own frame on,
+  // every output sample is finite: the wet path carries silence where it overflowed, the dry path
+  // the sample itself, which a float holds. (Found over this table; with "Output" at +36 dB the
+  // blockers' ringing after such a sample can still exceed a float for a few hundred frames,
+  // and recovers as any ringing does.)
+  constexpr int kFramesUntilFinite = 0;
+  constexpr int kBlocks = 8;
+  for (int oversampling : {0, 1})
+    for (bool mono : {false, true})
+      for (double mix : {100.0, 60.0})
+        for (float value : {1e10f, 1e30f, 3e38f, -3e38f})
+          for (int hugeAt : {0, 511, 700}) {  // the first frame after the reset, a block's last, any
+            SCOPED_TRACE(testing::Message() << "oversampling " << oversampling << " mono " << mono << " mix " << mix
+                                            << " value " << value << " at " << hugeAt);
+            auto p = MakeQuovan();
+            p->SetParam(kOversampling, oversampling);
+            p->SetParam(kMix, mix);
+            for (int block = 0; block < kBlocks; ++block) {
+              HostBlock b(512);
+              FillSine(b.inL, 220, 0.5, block * 512);
+              FillSine(b.inR, 330, 0.5, block * 512);
+              if (hugeAt / 512 == block) b.inL[std::size_t(hugeAt % 512)] = value;
+              if (mono) {
+                b.RenderMono(*p);
+              } else {
+                b.RenderStereo(*p);
+              }
+              for (int i = 0; i < 512; ++i) {
+                const int t = block * 512 + i;
+                if (t < hugeAt + kFramesUntilFinite) continue;
+                ASSERT_TRUE(std::isfinite(b.outL[std::size_t(i)]) && (mono || std::isfinite(b.outR[std::size_t(i)])))
+                    << "frame " << t;
+              }
+            }
+            EXPECT_TRUE(AllFinite(ComponentState(*p)));
+          }
+}

@@ -63,6 +63,7 @@ struct Scenario {
   // One sample beyond single precision: direct callers may pass any double. Oversampled, a sample
   // this large overflows the saturation and fills the down-sampler with infinities.
   double huge = 0.0;
+  bool hugeOversampled = true;
 };
 
 class Runner {
@@ -238,12 +239,14 @@ TEST(QuovanReference, ProcessingMatchesThePlainChainBitForBit)
       {1, 48000, false, false}, {2, 44100, false, false}, {3, 96000, false, true}, {4, 48000, true, false},
       {5, 192000, false, false}, {6, 22050, true, true},  {7, 48000, false, true}, {8, 44100, true, false},
       {9, 48000, false, false, 1e70}, {10, 48000, false, false, 1e300},
+      // Within a float, but the saturation takes it beyond one before the blockers.
+      {11, 48000, false, false, 3e38}, {12, 48000, true, false, 1e10, false},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(testing::Message() << "seed " << s.seed << " rate " << s.sampleRate << " mono " << s.mono
                                     << " wild " << s.wild << " huge " << s.huge);
     Runner runner(s);
-    if (s.huge != 0.0) {
+    if (s.huge != 0.0 && s.hugeOversampled) {
       // Oversampling from the start, so the large sample meets the half-band filters.
       runner.Set(kOversampling, 1);
     }
