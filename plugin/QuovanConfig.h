@@ -29,3 +29,10 @@ inline constexpr int kEditorMinWidth = 507;
 inline constexpr int kEditorMinHeight = 114;
 inline constexpr int kEditorMaxWidth = 2030;
 inline constexpr int kEditorMaxHeight = 458;
+
+// Sample rates in Hz at which every fixed section of the chain is stable. The detector's 10 kHz
+// shelf, and its mid peak at the top of "Mid Frequency", need 10 kHz below the Nyquist frequency:
+// at 20000 Hz their poles reach the unit circle, below it they leave it (the 5 kHz output
+// blockers follow below 10000 Hz). The top is the highest rate a studio host offers.
+inline constexpr int kLowestSampleRate = 20001;
+inline constexpr int kHighestSampleRate = 768000;
