@@ -247,13 +247,17 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
         detectorInL = FiniteOrZero(scL[i]);
         detectorInR = FiniteOrZero(scR[i]);
       }
-      monoPiece[j] = static_cast<float>((detectorInL + detectorInR) * 0.5);
+      monoPiece[j] = quovan::FiniteSingleOrZero(static_cast<float>((detectorInL + detectorInR) * 0.5));
     }
 
     // The equaliser of the mono detector signal, in its own pass: the detector filters' recursion
-    // is long, the sections' short.
+    // is long, the sections' short. A huge detector signal (a side-chain near the top of the
+    // float range, boosted) can leave single precision in a section; what is not finite goes on
+    // as silence, for one infinity would stay as NaN in the next section or the envelope.
     for (int j = 0; j < n; ++j) {
-      detectorMono = highShelf.process(midPeak.process(highPass.process(static_cast<float>(monoPiece[j]))));
+      const float hp = quovan::FiniteSingleOrZero(highPass.process(static_cast<float>(monoPiece[j])));
+      const float mp = quovan::FiniteSingleOrZero(midPeak.process(hp));
+      detectorMono = quovan::FiniteSingleOrZero(highShelf.process(mp));
       monoPiece[j] = detectorMono;
     }
 

@@ -153,6 +153,9 @@ inline __m128d FiniteSingleOrZero(__m128d v) QV_NONBLOCKING
   return _mm_and_pd(finite, x);
 }
 
+// The same for one value that a section has rounded already, or is about to take.
+inline float FiniteSingleOrZero(float x) QV_NONBLOCKING { return std::isfinite(x) ? x : 0.0f; }
+
 // Two biquad sections, left in lane 0 and right in lane 1, each with its own coefficients.
 struct StereoBiquad {
   __m128d a0, a1, a2, b1, b2, z1, z2;

@@ -32,7 +32,8 @@ struct ReferenceChain {
   double meterLevel = 0, gainReductionDb = 1;
 
   static double finite(double x) { return std::isfinite(x) ? x : 0.0; }
-  // The blockers' input, as the section rounds it, with what does not fit a float taken as 0.
+  // A section's input or output, rounded as the section rounds it, with what does not fit a float
+  // taken as 0.
   static float finiteFloat(double x)
   {
     const float f = static_cast<float>(x);
@@ -91,8 +92,9 @@ struct ReferenceChain {
         detInL = finite(in[2][i]);
         detInR = finite(in[3][i]);
       }
-      const float m = static_cast<float>((detInL + detInR) * 0.5);
-      const double mono = highShelf.process(midPeak.process(highPass.process(m)));
+      const float m = finiteFloat((detInL + detInR) * 0.5);
+      const double mono =
+          finiteFloat(highShelf.process(finiteFloat(midPeak.process(finiteFloat(highPass.process(m))))));
       gainReductionDb = comp.computeGainReduction(mono);
       comp.setAttackMs(attack / slamDivisor);
       comp.setReleaseMs(releaseMs);

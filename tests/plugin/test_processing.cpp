@@ -509,3 +509,57 @@ TEST(QuovanProcessing, HugeFiniteInputSampleLeavesNoNonFiniteOutputBehind)
             EXPECT_TRUE(AllFinite(ComponentState(*p)));
           }
 }
+
+TEST(QuovanProcessing, HugeDetectorSignalLeavesTheCompressorWorking)
+{
+  // With the equaliser's boosts, a detector signal near the top of the float range leaves single
+  // precision in a section. The envelope then rises very high and releases from there; it must
+  // come back to the signal's level rather than stay NaN (and the compression off) for good.
+  // Through the detector filters, whose long tail keeps such an input far above full scale for
+  // many seconds, it must at least stay a number that compresses.
+  const struct {
+    const char* what;
+    bool sidechain;
+    bool alternating;  // full scale of the float range with the sign flipping, else one sample
+  } cases[] = {
+      {"side-chain sample", true, false},
+      {"side-chain square", true, true},
+      {"input sample", false, false},
+      {"input square", false, true},
+  };
+  constexpr int kBlock = 1024;
+  constexpr int kBlocks = 300;  // 6.4 s: the envelope releases from 1e34 at the shortest "Release"
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<QuovanProbe> plugs[] = {MakeQuovan(), MakeQuovan()};  // [1] never sees the huge signal
+    for (auto& p : plugs) {
+      p->SetParam(kSidechain, c.sidechain);
+      p->SetParam(kMidGain, 6);
+      p->SetParam(kHF, -12);  // +6 dB at 10 kHz
+      p->SetParam(kRelease, 50);
+    }
+    for (int block = 0; block < kBlocks; ++block)
+      for (int k = 0; k < 2; ++k) {
+        HostBlock b(kBlock);
+        FillSine(b.inL, 220, 0.9, block * kBlock);
+        FillSine(b.inR, 330, 0.9, block * kBlock);
+        FillSine(b.sc, 110, 0.9, block * kBlock);
+        if (k == 0 && block == 1)
+          for (int i = 100; i < 104; ++i) {
+            const float v = c.alternating ? (i % 2 ? 3.4e38f : -3.4e38f) : (i == 100 ? 3e38f : 0.5f);
+            if (c.sidechain) {
+              b.sc[std::size_t(i)] = v;
+            } else {
+              b.inL[std::size_t(i)] = b.inR[std::size_t(i)] = v;
+            }
+          }
+        b.RenderStereo(*plugs[k], c.sidechain);
+      }
+    EXPECT_TRUE(std::isfinite(plugs[0]->mCompressor.envelope));
+    EXPECT_LT(plugs[0]->mGainReductionDb, -1.0);
+    EXPECT_LT(plugs[1]->mGainReductionDb, -1.0);
+    if (c.sidechain) {
+      EXPECT_NEAR(plugs[0]->mGainReductionDb, plugs[1]->mGainReductionDb, 0.5);
+    }
+  }
+}
