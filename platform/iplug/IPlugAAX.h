@@ -58,6 +58,12 @@ public:
   // The container the host opened the editor in, or null; set by the binding's editor object.
   void SetViewContainer(AAX_IViewContainer* container) { mViewContainer = container; }
 
+protected:
+  // The host's last release, on whichever thread makes it: the timer stops while the instance is
+  // still whole, as a turn of the message loop that made it may run at the same time, and its
+  // callback must not meet the instance half taken apart.
+  void FinalRelease() override { StopTimer(); }
+
 private:
   int mMainInputs;      // channels of the main input bus
   int mSideChainStart;  // first channel of the side-chain bus

@@ -38,6 +38,11 @@ public:
 
   Timer& GetTimer() { return *mTimer; }
 
+protected:
+  // Stops the 20 ms timer for good, waiting while its thread runs it; the destructor then has none
+  // to stop.
+  void StopTimer() { mTimer.reset(); }
+
 private:
   // One per slot; NaN when nothing is waiting.
   std::unique_ptr<std::atomic<double>[]> mEditorValues;
