@@ -100,9 +100,12 @@ TEST_F(QuovanState, SaveStateThenStateReproducesTheRender) {
     writeBytes("bare.qvs", Bytes(written.begin() + 24, written.end()));
 
     for (const char* name : {"saved.qvs", "bare.qvs"}) {
-      const Outcome restored = quovan({"render", file("in.wav"), file("second.wav"), "--state", file(name)});
+      const Outcome restored = quovan({"render", file("in.wav"), file("second.wav"), "--state", file(name),
+                                       "--save-state", file("again.qvs")});
       ASSERT_EQ(restored.code, 0) << restored.err;
       EXPECT_TRUE(sameAudio("first.wav", "second.wav")) << name << ", Oversampling " << oversampling;
+      // Saved again, either comes back as the file the first render wrote.
+      EXPECT_EQ(readBytes("again.qvs"), written) << name;
     }
 
     // The defaults sound different: the state did the work.
