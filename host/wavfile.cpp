@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace qv::wav {
@@ -21,10 +22,14 @@ struct Format {
 constexpr std::uint16_t kTagPcm = 0x0001;
 constexpr std::uint16_t kTagFloat = 0x0003;
 constexpr std::uint16_t kTagExtensible = 0xFFFE;
+constexpr int kMaxChannels = 1024;
 
-// Bytes 2 to 15 of every KSDATAFORMAT_SUBTYPE GUID; bytes 0 and 1 carry the format tag.
+// Bytes 2 to 15 of the KSDATAFORMAT_SUBTYPE GUIDs we read; bytes 0 and 1 carry the format tag. The
+// ambisonic (B-format) ones hold the same samples as the plain ones.
 constexpr std::array<std::uint8_t, 14> kSubtypeTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<std::uint8_t, 14> kAmbisonicSubtypeTail = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                                0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
 
 [[noreturn]] void fail(const std::string& reason) { throw AudioFileError(reason); }
 
@@ -32,6 +37,13 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+// In the file's byte order: RIFF is little-endian, RIFX big-endian.
+std::uint16_t get16(const std::uint8_t* p, bool big) {
+  return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : le16(p);
+}
+std::uint32_t get32(const std::uint8_t* p, bool big) {
+  return big ? static_cast<std::uint32_t>(get16(p, true)) << 16 | get16(p + 2, true) : le32(p);
 }
 void put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -42,38 +54,39 @@ void put32(std::uint8_t* p, std::uint32_t v) {
   put16(p + 2, v >> 16);
 }
 
-// True when all n bytes were read; false at a clean or short end of file.
-bool readBytes(std::FILE* file, void* to, std::size_t n) {
-  std::size_t got = std::fread(to, 1, n, file);
-  if (got != n && std::ferror(file)) fail("read error");
-  return got == n;
-}
-
-Format parseFormat(const std::vector<std::uint8_t>& chunk) {
-  if (chunk.size() < 16) fail("format chunk too short");
-  std::uint16_t tag = le16(&chunk[0]);
-  int channels = le16(&chunk[2]);
-  std::uint32_t sampleRate = le32(&chunk[4]);
-  int blockAlign = le16(&chunk[12]);
-  int bits = le16(&chunk[14]);
+// The format chunk: its first 16 bytes, and 40 for WAVE_FORMAT_EXTENSIBLE. The block size and the
+// byte rate are not used: the sample size and the channel count make the frame, and a damaged block
+// size does not keep the file from being read.
+Format parseFormat(const std::uint8_t* chunk, std::size_t size, bool big) {
+  std::uint16_t tag = get16(chunk, big);
+  int channels = get16(chunk + 2, big);
+  std::uint32_t sampleRate = get32(chunk + 4, big);
+  int bits = get16(chunk + 14, big);
   if (tag == kTagExtensible) {
-    if (chunk.size() < 40 || le16(&chunk[16]) < 22) fail("extensible format chunk too short");
-    tag = le16(&chunk[24]);
-    if (!std::equal(kSubtypeTail.begin(), kSubtypeTail.end(), chunk.begin() + 26))
+    if (size < 40) fail("extensible format chunk too short");
+    if (big) fail("unsupported WAV encoding (WAVE_FORMAT_EXTENSIBLE in a big-endian file)");
+    tag = le16(chunk + 24);
+    if (!std::equal(kSubtypeTail.begin(), kSubtypeTail.end(), chunk + 26) &&
+        !std::equal(kAmbisonicSubtypeTail.begin(), kAmbisonicSubtypeTail.end(), chunk + 26))
       fail("unsupported WAV sub-format");
   }
   if (channels < 1) fail("no channels");
-  if (sampleRate < 1 || sampleRate > 0x7FFFFFFF) fail("invalid sample rate");
+  if (channels > kMaxChannels)
+    fail(std::to_string(channels) + " channels, more than the " + std::to_string(kMaxChannels) +
+         " supported");
+  if (sampleRate < 1) fail("the header gives a sample rate of 0");
+  if (sampleRate > 0x7FFFFFFF)
+    fail("the header gives a sample rate of " + std::to_string(sampleRate) + ", more than 2147483647");
 
+  // Samples sit in whole bytes, left-aligned: 12 bits in 2, 20 in 3, so the container decides the
+  // scale; 1 to 8 bits are unsigned bytes. For WAVE_FORMAT_EXTENSIBLE `bits` is the container size.
+  const int bytes = (bits + 7) / 8;
   Format format{};
-  // For WAVE_FORMAT_EXTENSIBLE `bits` is the container size; samples are left-aligned in it, so
-  // decoding by the container is right whatever the valid bits are.
-  if (tag == kTagPcm && bits == 8) format.encoding = Encoding::kUnsigned8;
-  else if (tag == kTagPcm && bits == 16) format.encoding = Encoding::kSigned16;
-  else if (tag == kTagPcm && bits == 24) format.encoding = Encoding::kSigned24;
-  else if (tag == kTagPcm && bits == 32) format.encoding = Encoding::kSigned32;
-  else if (tag == kTagFloat && bits == 32) format.encoding = Encoding::kFloat32;
-  else if (tag == kTagFloat && bits == 64) format.encoding = Encoding::kFloat64;
+  if (tag == kTagPcm && bits > 0 && bytes <= 4)
+    format.encoding = std::array{Encoding::kUnsigned8, Encoding::kSigned16, Encoding::kSigned24,
+                                 Encoding::kSigned32}[bytes - 1];
+  else if (tag == kTagFloat && bytes == 4) format.encoding = Encoding::kFloat32;
+  else if (tag == kTagFloat && bytes == 8) format.encoding = Encoding::kFloat64;
   else if (tag == kTagPcm || tag == kTagFloat)
     fail("unsupported " + std::string(tag == kTagPcm ? "PCM" : "float") + " sample size of " +
          std::to_string(bits) + " bits");
@@ -84,8 +97,7 @@ Format parseFormat(const std::vector<std::uint8_t>& chunk) {
   }
   format.channels = channels;
   format.sampleRate = static_cast<int>(sampleRate);
-  format.bytesPerSample = bits / 8;
-  if (blockAlign != channels * format.bytesPerSample) fail("inconsistent format chunk");
+  format.bytesPerSample = bytes;
   return format;
 }
 
@@ -129,10 +141,6 @@ bool seekTo(std::FILE* file, std::int64_t at, int whence) {
 #endif
 }
 
-void skipBytes(std::FILE* file, std::uint64_t n) {
-  if (!seekTo(file, static_cast<std::int64_t>(n), SEEK_CUR)) fail("read error");
-}
-
 // Bytes from the current position to the end of the file; -1 where the stream cannot tell.
 std::int64_t bytesToEnd(std::FILE* file) {
   std::int64_t here = tell(file);
@@ -142,6 +150,87 @@ std::int64_t bytesToEnd(std::FILE* file) {
   return end < here ? -1 : end - here;
 }
 
+// The file from the reader's start, with the position kept here so that chunks are skipped by
+// seeking relative to it.
+class Stream {
+public:
+  explicit Stream(std::FILE* file) : mFile(file), mSize(bytesToEnd(file)) {}
+
+  bool sizeKnown() const { return mSize >= 0; }
+  // Bytes that [at, at + n) holds before the end of the file, n where that is unknown.
+  std::uint64_t held(std::uint64_t at, std::uint64_t n) const {
+    if (mSize < 0) return n;
+    auto size = static_cast<std::uint64_t>(mSize);
+    return at >= size ? 0 : std::min(n, size - at);
+  }
+
+  std::uint64_t pos() const { return mPos; }
+
+  std::size_t read(void* to, std::size_t n) {
+    std::size_t got = std::fread(to, 1, n, mFile);
+    if (got != n && std::ferror(mFile)) fail("read error");
+    mPos += got;
+    return got;
+  }
+
+  void seek(std::uint64_t at) {
+    if (at == mPos) return;
+    if (!seekTo(mFile, static_cast<std::int64_t>(at) - static_cast<std::int64_t>(mPos), SEEK_CUR))
+      fail("read error");
+    mPos = at;
+  }
+
+private:
+  std::FILE* mFile;
+  std::int64_t mSize;
+  std::uint64_t mPos = 0;
+};
+
+struct Chunk {
+  char id[5] = {};
+  std::uint32_t size = 0;
+  std::uint64_t body = 0;  // where the body starts
+  bool cut = false;        // the file ends inside the chunk's header
+
+  bool is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
+  // Where the next chunk starts: after the pad byte of an odd size. A "fact" chunk is taken to hold
+  // its four bytes of frame count even when its size says less.
+  std::uint64_t end() const {
+    std::uint64_t bytes = is("fact") ? std::max<std::uint32_t>(size, 4) : size;
+    return body + bytes + (size & 1);
+  }
+};
+
+enum class Next { kChunk, kEnd, kNotAChunk };
+
+// The next chunk's header. The list ends with fewer than five bytes left; size bytes that the end of
+// the file cuts off count as zero. An ID that is not four printable characters means that what
+// follows is not a chunk, and nothing after it is read as one.
+Next nextChunk(Stream& in, bool big, Chunk& c) {
+  std::uint8_t h[8] = {};
+  c.body = in.pos();
+  std::size_t got = in.read(h, sizeof h);
+  if (got < 5) return Next::kEnd;
+  for (int i = 0; i < 4; ++i)
+    if (h[i] < 0x20 || h[i] > 0x7E) return Next::kNotAChunk;
+  std::memcpy(c.id, h, 4);
+  c.size = get32(h + 4, big);
+  c.body = in.pos();
+  c.cut = got < sizeof h;
+  return Next::kChunk;
+}
+
+// Checks that chunks other than the format and the data must pass wherever they are.
+void checkChunk(const Chunk& c, const std::optional<Format>& format) {
+  if (c.is("PEAK")) {
+    if (!format) fail("PEAK chunk before the format chunk");
+    // A version, a time stamp, then a value and a position for every channel.
+    if (c.size != 8u + 8u * static_cast<std::uint32_t>(format->channels))
+      fail("damaged PEAK chunk (" + std::to_string(c.size) + " bytes for " +
+           std::to_string(format->channels) + " channels)");
+  }
+}
+
 // Offsets in the header that finish() fills in.
 constexpr long kRiffSizeAt = 4, kFactFramesAt = 46, kDataSizeAt = 54;
 constexpr std::uint32_t kHeaderBytes = 58;
@@ -149,46 +238,71 @@ constexpr std::uint32_t kHeaderBytes = 58;
 }  // namespace
 
 Reader::Reader(std::FILE* file) : mFile(file) {
+  Stream in(file);
   std::uint8_t riff[12];
-  if (!readBytes(file, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4) != 0)
+  if (in.read(riff, sizeof riff) != sizeof riff || std::memcmp(riff + 8, "WAVE", 4) != 0)
     fail("not a WAV file");
+  if (std::memcmp(riff, "RF64", 4) == 0) fail("RF64 files are not supported, only WAV");
+  if (std::memcmp(riff, "RIFX", 4) == 0) mBigEndian = true;
+  else if (std::memcmp(riff, "RIFF", 4) != 0) fail("not a WAV file");
+  // The RIFF size is not checked: writers that stop early leave it wrong, and the chunks say more.
 
-  std::vector<std::uint8_t> formatChunk;
+  std::optional<Format> format;
+  Chunk c;
+  bool haveData = false;
   for (;;) {
-    std::uint8_t header[8];
-    if (!readBytes(file, header, sizeof header))
-      fail(formatChunk.empty() ? "no format chunk" : "no data chunk");
-    std::uint32_t size = le32(header + 4);
-    if (std::memcmp(header, "fmt ", 4) == 0) {
-      if (size > 4096) fail("format chunk too long");
-      formatChunk.resize(size);
-      if (!readBytes(file, formatChunk.data(), size)) fail("file ends inside the format chunk");
-      if (size % 2) skipBytes(file, 1);
-    } else if (std::memcmp(header, "data", 4) == 0) {
-      if (formatChunk.empty()) fail("data chunk before the format chunk");
-      Format format = parseFormat(formatChunk);
-      std::size_t frameBytes = static_cast<std::size_t>(format.channels) * format.bytesPerSample;
-      mEncoding = static_cast<int>(format.encoding);
-      mBytesPerSample = format.bytesPerSample;
-      mInfo.sampleRate = format.sampleRate;
-      mInfo.channels = format.channels;
-      std::int64_t claimed = size / frameBytes;
-      std::int64_t present = bytesToEnd(file);
-      if (present >= 0 && present < static_cast<std::int64_t>(size)) {
-        mInfo.truncated = true;
-        mInfo.frames = std::min<std::int64_t>(claimed, present / static_cast<std::int64_t>(frameBytes));
-      } else {
-        mInfo.frames = claimed;
-      }
-      mFramesLeft = mInfo.frames;
-      // About 64 KiB per read, in whole frames.
-      mBuffer.resize(std::max<std::size_t>(1, 65536 / frameBytes) * frameBytes);
-      return;
+    Next next = nextChunk(in, mBigEndian, c);
+    if (next == Next::kEnd) break;
+    if (next == Next::kNotAChunk)
+      fail("damaged header: no chunk at byte " + std::to_string(c.body));
+    if (c.is("fmt ")) {
+      if (format) fail("more than one format chunk");
+      if (c.size < 16) fail("format chunk too short");
+      std::uint8_t body[40];
+      std::size_t want = std::min<std::size_t>(c.size, sizeof body);
+      if (in.read(body, want) != want) fail("file ends inside the format chunk");
+      format = parseFormat(body, want, mBigEndian);
+    } else if (c.is("data")) {
+      if (!format) fail("no format chunk before the data chunk");
+      haveData = true;
+      break;
     } else {
-      skipBytes(file, size + (size % 2));
+      checkChunk(c, format);
+    }
+    in.seek(c.end());
+  }
+  if (!haveData) fail(format ? "no data chunk" : "no format chunk");
+
+  mEncoding = static_cast<int>(format->encoding);
+  mBytesPerSample = format->bytesPerSample;
+  mInfo.sampleRate = format->sampleRate;
+  mInfo.channels = format->channels;
+  const std::uint64_t frameBytes = static_cast<std::uint64_t>(format->channels) * format->bytesPerSample;
+  const std::uint64_t dataAt = c.body;
+  const std::uint64_t held = in.held(dataAt, c.size);
+  mInfo.truncated = c.cut || held < c.size;
+  mInfo.frames = static_cast<std::int64_t>(held / frameBytes);
+
+  // The chunks after a complete data chunk are read as well, and judged as libsndfile judges them,
+  // so that the Linux host and this one accept the same files: a second data chunk with samples in
+  // it is refused, an empty one leaves the file without frames, and the walk ends quietly where the
+  // chunks stop making sense.
+  if (!mInfo.truncated && in.sizeKnown()) {
+    in.seek(c.end());
+    while (nextChunk(in, mBigEndian, c) == Next::kChunk) {
+      if (c.is("data")) {
+        if (in.held(c.body, c.size) > 0) fail("more than one data chunk");
+        mInfo.frames = 0;
+      } else if (!c.is("fmt ")) {
+        checkChunk(c, format);
+      }
+      in.seek(c.end());
     }
   }
+  in.seek(dataAt);
+  mFramesLeft = mInfo.frames;
+  // About 64 KiB per read, in whole frames.
+  mBuffer.resize(std::max<std::size_t>(1, 65536 / frameBytes) * frameBytes);
 }
 
 template <AudioSample Sample>
@@ -201,6 +315,9 @@ std::size_t Reader::read(Sample* interleaved, std::size_t frames) {
     std::size_t got = std::fread(mBuffer.data(), 1, want * frameBytes, mFile);
     if (got < want * frameBytes && std::ferror(mFile)) fail("read error");
     std::size_t whole = got / frameBytes;
+    if (mBigEndian && mBytesPerSample > 1)
+      for (std::uint8_t* p = mBuffer.data(); p < mBuffer.data() + whole * frameBytes; p += mBytesPerSample)
+        std::reverse(p, p + mBytesPerSample);
     decode(static_cast<Encoding>(mEncoding), mBytesPerSample, mBuffer.data(), whole * mInfo.channels,
            interleaved + done * mInfo.channels);
     done += whole;
@@ -224,15 +341,13 @@ InterleavedAudio<Sample> read(std::FILE* file) {
   InterleavedAudio<Sample> audio;
   audio.info = reader.info();
   const auto channels = static_cast<std::size_t>(audio.info.channels);
-  constexpr std::size_t kBlockFrames = 16384;
-  // Grown as frames arrive: a damaged header cannot make it reserve more than the file holds.
-  std::size_t got;
-  do {
-    std::size_t at = audio.samples.size();
-    audio.samples.resize(at + kBlockFrames * channels);
-    got = reader.read(audio.samples.data() + at, kBlockFrames);
-    audio.samples.resize(at + got * channels);
-  } while (got > 0);
+  // Read in blocks of about 64 Ki samples, the result grown as they arrive: a damaged header cannot
+  // make it reserve more than the file holds.
+  const auto blockFrames = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      audio.info.frames, 1, static_cast<std::int64_t>(std::max<std::size_t>(1, 65536 / channels))));
+  std::vector<Sample> block(blockFrames * channels);
+  while (std::size_t got = reader.read(block.data(), blockFrames))
+    audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + got * channels);
   audio.info = reader.info();
   return audio;
 }

@@ -36,6 +36,7 @@ private:
   std::int64_t mFramesLeft = 0;
   int mEncoding = 0;        // how a sample is stored, the reader's own code
   int mBytesPerSample = 0;
+  bool mBigEndian = false;  // RIFX
   std::vector<std::uint8_t> mBuffer;  // raw bytes of whole frames, about 64 KiB
 };
 

@@ -102,14 +102,17 @@ TEST_F(WavFileTest, ReaderInBlocksMatchesTheWholeRead) {
   }
 }
 
+// The reasons, one line each, for files that the corpus shows refused.
 TEST_F(WavFileTest, RejectsWhatItCannotRead) {
+  Bytes f16 = fmt(1, 2, 48000, 16);
   Bytes data = chunk("data", pcm({1, 2}, 2));
   Bytes truncatedFmt = riff({fmt(1, 1, 48000, 16)});
   truncatedFmt.resize(truncatedFmt.size() - 6);
-  Bytes rifx = riff({fmt(1, 1, 48000, 16), data});
-  rifx[3] = 'X';
-  Bytes shortExtensible = fmt(0xFFFE, 1, 48000, 16);  // 18 bytes instead of 40
-  shortExtensible = chunk("fmt ", Bytes(shortExtensible.begin() + 8, shortExtensible.end()));
+  Bytes rf64 = riff({f16, data});
+  std::memcpy(rf64.data(), "RF64", 4);
+  Bytes extension = extensibleBody({});
+  Bytes rifxExtensible = rifx(0xFFFE, 2, 16, pcm({1, 2}, 2), Bytes(extension.begin() + 16, extension.end()));
+  Bytes shortExtensible = chunk("fmt ", fmtBody(0xFFFE, 1, 48000, 16));  // 16 bytes instead of 40
   struct Case {
     const char* name;
     Bytes file;
@@ -118,21 +121,31 @@ TEST_F(WavFileTest, RejectsWhatItCannotRead) {
   std::vector<Case> cases = {
       {"empty", {}, "not a WAV file"},
       {"text", Bytes(40, 'a'), "not a WAV file"},
-      {"big-endian RIFX", rifx, "not a WAV file"},
+      {"RF64", rf64, "RF64 files are not supported, only WAV"},
       {"no chunks", riff({}), "no format chunk"},
-      {"no data", riff({fmt(1, 1, 48000, 16)}), "no data chunk"},
-      {"data first", riff({data, fmt(1, 1, 48000, 16)}), "data chunk before the format chunk"},
+      {"no data", riff({f16}), "no data chunk"},
+      {"data first", riff({data, f16}), "no format chunk before the data chunk"},
+      {"two formats", riff({f16, f16, data}), "more than one format chunk"},
+      {"two data chunks", riff({f16, data, data}), "more than one data chunk"},
       {"format cut short", truncatedFmt, "file ends inside the format chunk"},
       {"format too short", riff({chunk("fmt ", Bytes(14, 1)), data}), "format chunk too short"},
+      {"no chunk where one should start", riff({f16, unpadded("JUNK", text("abc")), data}),
+       "damaged header: no chunk at byte 48"},
+      {"PEAK for one channel of two", riff({f16, chunk("PEAK", Bytes(16, 0)), data}),
+       "damaged PEAK chunk (16 bytes for 2 channels)"},
+      {"PEAK first", riff({chunk("PEAK", Bytes(24, 0)), f16, data}), "PEAK chunk before the format chunk"},
       {"adpcm", riff({fmt(2, 1, 48000, 4, 1), data}), "unsupported WAV encoding (format tag 0x0002)"},
-      {"12-bit pcm", riff({fmt(1, 1, 48000, 12, 2), data}), "unsupported PCM sample size of 12 bits"},
+      {"40-bit pcm", riff({fmt(1, 1, 48000, 40), data}), "unsupported PCM sample size of 40 bits"},
       {"16-bit float", riff({fmt(3, 1, 48000, 16), data}), "unsupported float sample size of 16 bits"},
-      {"block size", riff({fmt(1, 2, 48000, 16, 2), data}), "inconsistent format chunk"},
       {"no channels", riff({fmt(1, 0, 48000, 16), data}), "no channels"},
-      {"no sample rate", riff({fmt(1, 1, 0, 16), data}), "invalid sample rate"},
-      {"extensible sub-format", riff({fmtExtensible(1, 2, 48000, 16, 16, false), data}),
-       "unsupported WAV sub-format"},
+      {"1025 channels", riff({fmt(1, 1025, 48000, 16), data}), "1025 channels, more than the 1024 supported"},
+      {"no sample rate", riff({fmt(1, 1, 0, 16), data}), "the header gives a sample rate of 0"},
+      {"negative sample rate", riff({fmt(1, 1, 0x80000000u, 16), data}),
+       "the header gives a sample rate of 2147483648, more than 2147483647"},
+      {"extensible sub-format", riff({fmtx({.flipTailByte = 0}), data}), "unsupported WAV sub-format"},
       {"extensible too short", riff({shortExtensible, data}), "extensible format chunk too short"},
+      {"big-endian extensible", rifxExtensible,
+       "unsupported WAV encoding (WAVE_FORMAT_EXTENSIBLE in a big-endian file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

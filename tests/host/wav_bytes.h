@@ -38,37 +38,87 @@ inline Bytes chunk(const std::string& id, const Bytes& body, std::uint32_t claim
   return b;
 }
 
-inline Bytes fmt(std::uint16_t tag, int channels, std::uint32_t rate, int bits, int blockAlign = -1) {
-  if (blockAlign < 0) blockAlign = channels * bits / 8;
+inline Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes le32(std::uint32_t v) {
+  Bytes b;
+  put(b, v, 4);
+  return b;
+}
+
+// A chunk as a careless writer leaves it: no pad byte after an odd size.
+inline Bytes unpadded(const std::string& id, const Bytes& body) {
+  Bytes b = text(id);
+  put(b, body.size(), 4);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// The 16 bytes that every format chunk starts with; the block size is the frame's whole bytes unless
+// given.
+inline Bytes fmtBody(std::uint16_t tag, int channels, std::uint32_t rate, int bits, int blockAlign = -1,
+                     std::uint32_t byteRate = ~0u) {
+  if (blockAlign < 0) blockAlign = channels * ((bits + 7) / 8);
   Bytes b;
   put(b, tag, 2);
-  put(b, channels, 2);
+  put(b, static_cast<std::uint64_t>(channels), 2);
   put(b, rate, 4);
-  put(b, rate * static_cast<std::uint32_t>(blockAlign), 4);
-  put(b, blockAlign, 2);
-  put(b, bits, 2);
+  put(b, byteRate != ~0u ? byteRate : rate * static_cast<std::uint32_t>(blockAlign), 4);
+  put(b, static_cast<std::uint64_t>(blockAlign), 2);
+  put(b, static_cast<std::uint64_t>(bits), 2);
+  return b;
+}
+
+// A format chunk; other tags than PCM get the two bytes of an empty extension.
+inline Bytes fmt(std::uint16_t tag, int channels, std::uint32_t rate, int bits, int blockAlign = -1) {
+  Bytes b = fmtBody(tag, channels, rate, bits, blockAlign < 0 ? channels * bits / 8 : blockAlign);
   if (tag != 1) put(b, 0, 2);
   return chunk("fmt ", b);
 }
 
+// Bytes 2 to 15 of the KSDATAFORMAT_SUBTYPE GUIDs, plain and ambisonic.
+constexpr std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::uint8_t kAmbisonicGuidTail[14] = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+
 // WAVE_FORMAT_EXTENSIBLE with the KSDATAFORMAT_SUBTYPE of `subTag` (1 PCM, 3 float).
+struct Extensible {
+  std::uint16_t subTag = 1;
+  int channels = 2;
+  std::uint32_t rate = 48000;
+  int containerBits = 16;
+  int validBits = 16;
+  std::uint32_t mask = 3;  // speakers
+  std::uint16_t cbSize = 22;
+  const std::uint8_t* tail = kGuidTail;
+  int flipTailByte = -1;  // a GUID one bit off
+};
+
+inline Bytes extensibleBody(const Extensible& x) {
+  Bytes b = fmtBody(0xFFFE, x.channels, x.rate, x.containerBits);
+  put(b, x.cbSize, 2);
+  put(b, static_cast<std::uint64_t>(x.validBits), 2);
+  put(b, x.mask, 4);
+  put(b, x.subTag, 2);
+  for (int i = 0; i < 14; ++i)
+    b.push_back(static_cast<std::uint8_t>(x.tail[i] ^ (i == x.flipTailByte ? 1 : 0)));
+  return b;
+}
+inline Bytes fmtx(const Extensible& x) { return chunk("fmt ", extensibleBody(x)); }
+
 inline Bytes fmtExtensible(std::uint16_t subTag, int channels, std::uint32_t rate, int containerBits,
-                           int validBits, bool goodGuid = true) {
-  int blockAlign = channels * containerBits / 8;
-  Bytes b;
-  put(b, 0xFFFE, 2);
-  put(b, channels, 2);
-  put(b, rate, 4);
-  put(b, rate * static_cast<std::uint32_t>(blockAlign), 4);
-  put(b, blockAlign, 2);
-  put(b, containerBits, 2);
-  put(b, 22, 2);
-  put(b, validBits, 2);
-  put(b, channels == 2 ? 3 : 4, 4);  // speaker mask
-  put(b, subTag, 2);
-  for (std::uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
-    b.push_back(goodGuid ? x : static_cast<std::uint8_t>(x ^ 0x5A));
-  return chunk("fmt ", b);
+                           int validBits) {
+  return fmtx({.subTag = subTag,
+               .channels = channels,
+               .rate = rate,
+               .containerBits = containerBits,
+               .validBits = validBits,
+               .mask = channels == 2 ? 3u : 4u});
 }
 
 inline Bytes riff(std::initializer_list<Bytes> chunks) {
@@ -80,6 +130,35 @@ inline Bytes riff(std::initializer_list<Bytes> chunks) {
   put(b, body.size(), 4);
   b.insert(b.end(), body.begin(), body.end());
   return b;
+}
+
+// RIFX: the RIFF layout with every number big-endian; `extension` follows the format chunk's first
+// 16 bytes.
+inline void putBig(Bytes& b, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline Bytes bigChunk(const std::string& id, const Bytes& body) {
+  Bytes b = text(id);
+  putBig(b, body.size(), 4);
+  b.insert(b.end(), body.begin(), body.end());
+  if (body.size() % 2) b.push_back(0);
+  return b;
+}
+inline Bytes rifx(std::uint16_t tag, int channels, int bits, const Bytes& samples,
+                  const Bytes& extension = {}) {
+  int bytes = (bits + 7) / 8;
+  Bytes f;
+  putBig(f, tag, 2);
+  putBig(f, static_cast<std::uint64_t>(channels), 2);
+  putBig(f, 44100, 4);
+  putBig(f, 44100u * static_cast<std::uint32_t>(channels * bytes), 4);
+  putBig(f, static_cast<std::uint64_t>(channels * bytes), 2);
+  putBig(f, static_cast<std::uint64_t>(bits), 2);
+  f.insert(f.end(), extension.begin(), extension.end());
+  Bytes body = cat({text("WAVE"), bigChunk("fmt ", f), bigChunk("data", samples)});
+  Bytes b = text("RIFX");
+  putBig(b, body.size(), 4);
+  return cat({b, body});
 }
 
 inline Bytes pcm(std::initializer_list<std::int64_t> samples, int bytes) {
