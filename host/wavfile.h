@@ -12,10 +12,13 @@
 
 namespace qv::wav {
 
-// Reads a RIFF WAVE stream from the file's current position: PCM of 8, 16, 24 or 32 bits, IEEE float
-// of 32 or 64 bits, either as a plain format chunk or as WAVE_FORMAT_EXTENSIBLE. Chunks other than
-// "fmt " and "data" are skipped. A data chunk that claims more than the file holds (an unfinished
-// recording) yields the whole frames that are there.
+// Reads a RIFF (or big-endian RIFX) WAVE stream from the file's current position: PCM in containers
+// of 1 to 4 bytes (12 bits read as 16, 20 as 24; 8 bits and fewer unsigned), IEEE float of 32 or 64
+// bits, either as a plain format chunk or as WAVE_FORMAT_EXTENSIBLE, 1 to 1024 channels at any rate
+// from 1 Hz. It accepts and refuses the files that libsndfile, the Linux host's reader, accepts and
+// refuses, and reads the same frames from them; tests/host/wav_corpus.h shows the odd cases. A data
+// chunk that claims more than the file holds (an unfinished recording) yields the whole frames that
+// are there.
 template <AudioSample Sample>
 InterleavedAudio<Sample> read(std::FILE* file);
 
