@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -134,56 +137,176 @@ int createTemporary(const fs::path& target, fs::path& temporary) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-template <AudioSample Sample>
-InterleavedAudio<Sample> readInterleaved(const fs::path& path) {
-  checkReadable(path);
-  try {
+namespace {
+
+#ifndef _WIN32
+// libsndfile tells what it noticed in a header only in its log, as lines like
+// "data : 80000 (should be 53304)": a size the header gives beside the one the file has room for.
+bool logSaysShorter(const std::string& log) {
+  for (std::size_t at = log.find(" (should be "); at != std::string::npos; at = log.find(" (should be ", at + 1)) {
+    const std::size_t start = log.find_last_of(": ", at - 1);
+    if (start == std::string::npos) continue;
+    const long long claimed = std::atoll(log.c_str() + start + 1);
+    const long long there = std::atoll(log.c_str() + at + 12);
+    if (claimed > there) return true;
+  }
+  return log.find("ended unexpectedly") != std::string::npos;
+}
+
+// The value after the last "name :" in the log, if any.
+std::optional<long long> logValue(const std::string& log, const std::string& name) {
+  std::optional<long long> value;
+  for (std::size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) {
+    std::size_t colon = log.find_first_not_of(' ', at + name.size());
+    if (colon == std::string::npos || log[colon] != ':') continue;
+    value = std::atoll(log.c_str() + colon + 1);
+  }
+  return value;
+}
+
+std::string logText(SNDFILE* sf) {
+  std::string log(16384, '\0');
+  sf_command(sf, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.resize(std::strlen(log.c_str()));
+  return log;
+}
+
+// libsndfile refuses a header that gives no channels or no sample rate as an incomplete SF_INFO;
+// the log of the failed open has the values the header gave.
+std::string openFailure() {
+  const std::string reason = oneLine(sf_strerror(nullptr));
+  const std::string log = logText(nullptr);
+  if (const auto channels = logValue(log, " Channels"); channels && *channels < 1) return "no channels";
+  if (const auto rate = logValue(log, " Sample rate"); rate && *rate < 1)
+    return *rate == 0 ? "the header gives a sample rate of 0"
+                      : "the header gives a sample rate of " + std::to_string(*rate + 4294967296LL) +
+                            ", more than 2147483647";
+  return reason;
+}
+#endif
+
+// An open file read from its first frame on, in whole frames.
+class AudioSource {
+public:
+  explicit AudioSource(const fs::path& path) : mPath(path) {
+    checkReadable(path);
 #ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file) failRead(path, systemError(errno));
-    struct Closer {
-      std::FILE* f;
-      ~Closer() { std::fclose(f); }
-    } closer{file};
+    mFile = _wfopen(path.c_str(), L"rb");
+    if (!mFile) failRead(path, systemError(errno));
     try {
-      return wav::read<Sample>(file);
+      mWav.emplace(mFile);
     } catch (const AudioFileError& e) {
+      std::fclose(mFile);
       failRead(path, e.what());
     }
+    mInfo = mWav->info();
 #else
-    SF_INFO sfInfo{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &sfInfo);
-    if (!sf) failRead(path, oneLine(sf_strerror(nullptr)));
-    struct Closer {
-      SNDFILE* f;
-      ~Closer() { sf_close(f); }
-    } closer{sf};
-    if (sfInfo.channels < 1) failRead(path, "no channels");
-    if (sfInfo.samplerate < 1) failRead(path, "invalid sample rate");
-
-    InterleavedAudio<Sample> audio;
-    audio.info.sampleRate = sfInfo.samplerate;
-    audio.info.channels = sfInfo.channels;
-    // The header's frame count is only a hint, and a damaged one may claim more than the file holds;
-    // no sample takes less than a byte, so the file's size caps the reservation.
-    std::error_code ec;
-    auto fileBytes = static_cast<sf_count_t>(fs::file_size(path, ec));
-    if (!ec && sfInfo.frames > 0)
-      audio.samples.reserve(
-          static_cast<std::size_t>(std::min(fileBytes / sfInfo.channels, sfInfo.frames) * sfInfo.channels));
-    constexpr sf_count_t kChunkFrames = 4096;
-    std::vector<Sample> chunk(static_cast<std::size_t>(kChunkFrames * sfInfo.channels));
-    for (;;) {
-      sf_count_t got;
-      if constexpr (std::same_as<Sample, float>) got = sf_readf_float(sf, chunk.data(), kChunkFrames);
-      else got = sf_readf_double(sf, chunk.data(), kChunkFrames);
-      if (got <= 0) break;
-      audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + got * sfInfo.channels);
-      audio.info.frames += got;
+    open();
+    if (mInfo.frames == SF_COUNT_MAX) {
+      // A stream that does not say its length (an Ogg file cut short): counted, then read again.
+      std::int64_t frames = 0;
+      std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames * mInfo.channels));
+      while (const std::size_t got = read(chunk.data(), kChunkFrames)) frames += static_cast<std::int64_t>(got);
+      sf_close(mSndfile);
+      open();
+      mInfo.frames = frames;
     }
-    if (sf_error(sf) != SF_ERR_NO_ERROR) failRead(path, oneLine(sf_strerror(sf)));
-    return audio;
 #endif
+  }
+  ~AudioSource() {
+#ifdef _WIN32
+    mWav.reset();
+    std::fclose(mFile);
+#else
+    sf_close(mSndfile);
+#endif
+  }
+  AudioSource(const AudioSource&) = delete;
+  AudioSource& operator=(const AudioSource&) = delete;
+
+  const AudioInfo& info() const { return mInfo; }
+
+  // Up to `frames` frames, interleaved; fewer only at the end of the file. A file that ends before
+  // the frames it was found to hold (it shrank while being read) ends there, marked truncated.
+  template <AudioSample Sample>
+  std::size_t read(Sample* interleaved, std::size_t frames) {
+#ifdef _WIN32
+    try {
+      const std::size_t got = mWav->read<Sample>(interleaved, frames);
+      mInfo = mWav->info();
+      return got;
+    } catch (const AudioFileError& e) {
+      failRead(mPath, e.what());
+    }
+#else
+    const auto want = static_cast<sf_count_t>(frames);
+    sf_count_t got;
+    if constexpr (std::same_as<Sample, float>) got = sf_readf_float(mSndfile, interleaved, want);
+    else got = sf_readf_double(mSndfile, interleaved, want);
+    if (sf_error(mSndfile) != SF_ERR_NO_ERROR) failRead(mPath, oneLine(sf_strerror(mSndfile)));
+    got = std::max<sf_count_t>(got, 0);
+    mRead += got;
+    if (got < want && mRead < mInfo.frames && mInfo.frames != SF_COUNT_MAX) {
+      mInfo.frames = mRead;
+      mInfo.truncated = true;
+    }
+    return static_cast<std::size_t>(got);
+#endif
+  }
+
+  static constexpr std::size_t kChunkFrames = 4096;
+
+private:
+#ifndef _WIN32
+  void open() {
+    SF_INFO sfInfo{};
+    mSndfile = sf_open(mPath.c_str(), SFM_READ, &sfInfo);
+    if (!mSndfile) failRead(mPath, openFailure());
+    if (sfInfo.channels < 1 || sfInfo.samplerate < 1) {
+      sf_close(mSndfile);
+      failRead(mPath, sfInfo.channels < 1 ? "no channels" : "the header gives a sample rate of 0");
+    }
+    mInfo.sampleRate = sfInfo.samplerate;
+    mInfo.channels = sfInfo.channels;
+    mInfo.frames = sfInfo.frames;
+    mInfo.truncated = logSaysShorter(logText(mSndfile));
+    mRead = 0;
+  }
+#endif
+
+  fs::path mPath;
+  AudioInfo mInfo;
+#ifdef _WIN32
+  std::FILE* mFile = nullptr;
+  std::optional<wav::Reader> mWav;
+#else
+  SNDFILE* mSndfile = nullptr;
+  sf_count_t mRead = 0;
+#endif
+};
+
+}  // namespace
+
+template <AudioSample Sample>
+InterleavedAudio<Sample> readInterleaved(const fs::path& path) {
+  try {
+    AudioSource source(path);
+    const AudioInfo& info = source.info();
+    const auto channels = static_cast<std::size_t>(info.channels);
+    InterleavedAudio<Sample> audio;
+    // A damaged header may claim more frames than the file holds; no sample takes less than a
+    // byte, so the file's size caps the reservation.
+    std::error_code ec;
+    const auto fileBytes = static_cast<std::int64_t>(fs::file_size(path, ec));
+    if (!ec && info.frames > 0)
+      audio.samples.reserve(static_cast<std::size_t>(std::min<std::int64_t>(fileBytes / info.channels, info.frames)) *
+                            channels);
+    std::vector<Sample> chunk(AudioSource::kChunkFrames * channels);
+    while (const std::size_t got = source.read(chunk.data(), AudioSource::kChunkFrames))
+      audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got * channels));
+    audio.info = info;
+    audio.info.frames = static_cast<std::int64_t>(audio.samples.size() / channels);
+    return audio;
   } catch (const std::bad_alloc&) {
     failRead(path, "too large to hold in memory");
   }
@@ -210,6 +333,33 @@ template InterleavedAudio<float> readInterleaved<float>(const fs::path&);
 template InterleavedAudio<double> readInterleaved<double>(const fs::path&);
 template PlanarAudio<float> readPlanar<float>(const fs::path&);
 template PlanarAudio<double> readPlanar<double>(const fs::path&);
+
+struct AudioFileReader::Impl {
+  explicit Impl(const fs::path& path)
+      : source(path), interleaved(AudioSource::kChunkFrames * static_cast<std::size_t>(source.info().channels)) {}
+  AudioSource source;
+  std::vector<float> interleaved;
+};
+
+AudioFileReader::AudioFileReader(const fs::path& path) : mImpl(std::make_unique<Impl>(path)) {}
+AudioFileReader::~AudioFileReader() = default;
+
+const AudioInfo& AudioFileReader::info() const { return mImpl->source.info(); }
+
+std::size_t AudioFileReader::readPlanar(float* const* channel, std::size_t frames) {
+  Impl& m = *mImpl;
+  const auto channels = static_cast<std::size_t>(m.source.info().channels);
+  std::size_t done = 0;
+  while (done < frames) {
+    const std::size_t want = std::min(frames - done, AudioSource::kChunkFrames);
+    const std::size_t got = m.source.read(m.interleaved.data(), want);
+    for (std::size_t i = 0; i < got; ++i)
+      for (std::size_t c = 0; c < channels; ++c) channel[c][done + i] = m.interleaved[i * channels + c];
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing

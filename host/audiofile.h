@@ -57,7 +57,9 @@ template <AudioSample Sample>
 PlanarAudio<Sample> readPlanar(const std::filesystem::path& path);
 
 // Reads a file block by block, in memory that does not grow with its length. info() is known once
-// the reader is made; its frames are the whole frames the file holds.
+// the reader is made; its frames are the whole frames the file holds. Should the file end sooner
+// while it is read (it shrank since it was opened), reading ends there and info() says so: frames
+// becomes what was read, and truncated is set.
 class AudioFileReader {
 public:
   explicit AudioFileReader(const std::filesystem::path& path);
