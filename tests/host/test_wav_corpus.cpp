@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdio>
 #include <string>
 
 #include "host/wavfile.h"
@@ -30,14 +29,8 @@ protected:
 
   template <class Sample>
   std::optional<qv::InterleavedAudio<Sample>> readOurs(std::string* reason = nullptr) {
-    std::FILE* f = std::fopen(path.string().c_str(), "rb");
-    EXPECT_NE(f, nullptr);
-    struct Closer {
-      std::FILE* f;
-      ~Closer() { std::fclose(f); }
-    } closer{f};
     try {
-      return qv::wav::read<Sample>(f);
+      return wavbytes::readOwnWav<Sample>(path);
     } catch (const qv::AudioFileError& e) {
       if (reason) *reason = e.what();
       return std::nullopt;

@@ -27,13 +27,7 @@ protected:
   qv::InterleavedAudio<Sample> readBytes(const Bytes& bytes) {
     fs::path path = dir / "in.wav";
     writeFile(path, bytes);
-    std::FILE* f = std::fopen(path.string().c_str(), "rb");
-    EXPECT_NE(f, nullptr);
-    struct Closer {
-      std::FILE* f;
-      ~Closer() { std::fclose(f); }
-    } closer{f};
-    return qv::wav::read<Sample>(f);
+    return readOwnWav<Sample>(path);
   }
 
   // Writes interleaved float frames with FloatWriter, in two calls.

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/audiofile.h"
+#include "host/wavfile.h"
 
 #ifdef _WIN32
 #  include <process.h>
@@ -185,6 +187,14 @@ inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 inline Bytes readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file through our own reader.
+template <qv::AudioSample Sample>
+qv::InterleavedAudio<Sample> readOwnWav(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "rb"), &std::fclose);
+  if (!file) throw qv::AudioFileError("cannot open " + path.string());
+  return qv::wav::read<Sample>(file.get());
 }
 
 // An empty folder of the test's own; the process id keeps apart runs of the same test in several
