@@ -1,8 +1,11 @@
 // Soak: an hour of synthetic stereo audio at 48 kHz through the render entry in blocks of 512,
-// with seeded random automation of every parameter, and a side-chain. Reports the time per block
-// for each 5-minute segment (mean, median, 99th percentile, worst) and the first segment against
-// the last, and checks every output sample. Exits 1 if any output sample is not a finite number,
-// 2 on bad arguments.
+// with seeded random automation of every parameter, and a side-chain. Every 5-minute segment plays
+// the same material and the same automation into the one instance, which carries on without a
+// reset, so the segments cost the same unless something builds up in it. Reports the time per
+// block for each segment (mean, 10th percentile, median, 99th percentile, worst; the 10th
+// percentile is the least moved by other work on the machine) and the first segment against the
+// last, and checks every output sample. Exits 1 if any output sample is not a finite number, 2 on
+// bad arguments.
 //
 //   bench_soak [--minutes N] [--seed S]
 #include <algorithm>
@@ -30,7 +33,14 @@ constexpr int kSegmentMinutes = 5;
 // full scale now and then.
 class Material {
 public:
-  explicit Material(std::uint32_t seed) : mRng(seed) {}
+  explicit Material(std::uint32_t seed) : mSeed(seed), mRng(seed) {}
+
+  // From the beginning again.
+  void Restart()
+  {
+    mRng.seed(mSeed);
+    mFrame = 0;
+  }
 
   void Fill(float* left, float* right, float* sideChain, int n)
   {
@@ -53,6 +63,7 @@ public:
 private:
   double Noise() { return std::uniform_real_distribution<double>(-1.0, 1.0)(mRng); }
 
+  std::uint32_t mSeed;
   std::mt19937 mRng;
   std::int64_t mFrame = 0;
 };
@@ -61,7 +72,9 @@ private:
 // ranges more often than chance gives them. "Bypass" stays at processing most of the time.
 class Automation {
 public:
-  explicit Automation(std::uint32_t seed) : mRng(seed) {}
+  explicit Automation(std::uint32_t seed) : mSeed(seed), mRng(seed) {}
+
+  void Restart() { mRng.seed(mSeed); }
 
   void Step(Quovan& plug)
   {
@@ -84,11 +97,12 @@ public:
 private:
   double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(mRng); }
 
+  std::uint32_t mSeed;
   std::mt19937 mRng;
 };
 
 struct SegmentTimes {
-  double meanUs, medianUs, p99Us, worstUs;
+  double meanUs, p10Us, medianUs, p99Us, worstUs;
 };
 
 SegmentTimes Summarise(std::vector<double>& us)
@@ -97,7 +111,7 @@ SegmentTimes Summarise(std::vector<double>& us)
   double sum = 0.0;
   for (double x : us) sum += x;
   const auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size())))]; };
-  return {sum / double(us.size()), at(0.5), at(0.99), us.back()};
+  return {sum / double(us.size()), at(0.1), at(0.5), at(0.99), us.back()};
 }
 
 bool ParseCount(const char* text, long& out)
@@ -140,8 +154,12 @@ int main(int argc, char** argv)
 
   std::printf("%ld min of 48 kHz stereo in blocks of %d, seed %ld; time per block in microseconds\n", minutes, kBlock,
               seed);
-  std::printf("%-9s %9s %9s %9s %9s %12s\n", "minutes", "mean", "median", "p99", "worst", "ns/frame");
+  std::printf("%-9s %9s %9s %9s %9s %9s %12s\n", "minutes", "mean", "p10", "median", "p99", "worst", "ns/frame");
   for (long block = 0; block < totalBlocks; ++block) {
+    if (block % blocksPerSegment == 0) {
+      material.Restart();
+      automation.Restart();
+    }
     automation.Step(*plug);
     material.Fill(inL.data(), inR.data(), sc.data(), kBlock);
     const auto start = std::chrono::steady_clock::now();
@@ -157,9 +175,9 @@ int main(int argc, char** argv)
     if (long(times.size()) == blocksPerSegment || block + 1 == totalBlocks) {
       const SegmentTimes s = Summarise(times);
       const double from = double(segments.size() * kSegmentMinutes);
-      std::printf("%3.0f-%-5.0f %9.2f %9.2f %9.2f %9.1f %12.2f\n", from,
-                  std::min(from + kSegmentMinutes, double(minutes)), s.meanUs, s.medianUs, s.p99Us, s.worstUs,
-                  s.meanUs * 1000.0 / kBlock);
+      std::printf("%3.0f-%-5.0f %9.2f %9.2f %9.2f %9.2f %9.1f %12.2f\n", from,
+                  std::min(from + kSegmentMinutes, double(minutes)), s.meanUs, s.p10Us, s.medianUs, s.p99Us,
+                  s.worstUs, s.meanUs * 1000.0 / kBlock);
       std::fflush(stdout);
       segments.push_back(s);
       times.clear();
@@ -168,11 +186,13 @@ int main(int argc, char** argv)
 
   const SegmentTimes& first = segments.front();
   const SegmentTimes& last = segments.back();
-  std::printf("first vs last segment: mean %.2f vs %.2f us (%+.1f %%), median %.2f vs %.2f us (%+.1f %%)\n",
-              first.meanUs, last.meanUs, 100.0 * (last.meanUs / first.meanUs - 1.0), first.medianUs, last.medianUs,
-              100.0 * (last.medianUs / first.medianUs - 1.0));
+  const auto change = [](double a, double b) { return 100.0 * (b / a - 1.0); };
+  std::printf("first vs last segment: mean %.2f vs %.2f us (%+.1f %%), p10 %.2f vs %.2f us (%+.1f %%), "
+              "median %.2f vs %.2f us (%+.1f %%)\n",
+              first.meanUs, last.meanUs, change(first.meanUs, last.meanUs), first.p10Us, last.p10Us,
+              change(first.p10Us, last.p10Us), first.medianUs, last.medianUs, change(first.medianUs, last.medianUs));
   if (nonFinite > 0) {
-    std::printf("FAILED: %ld output samples not finite, the first at frame %ld\n", nonFinite, firstNonFinite);
+    std::printf("FAILED: output samples not finite: %ld, the first at frame %ld\n", nonFinite, firstNonFinite);
     return 1;
   }
   std::printf("every output sample finite\n");
