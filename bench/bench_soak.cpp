@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kSegmentMinutes = 5;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Music-like material made as it plays, so memory stays flat: two swelling tones and noise, with a
 // pause of 8 s in every minute (where subnormal numbers would slow a chain down) and a burst near
@@ -51,12 +53,12 @@ public:
         left[i] = right[i] = sideChain[i] = 0.0f;
         continue;
       }
-      const double swell = 0.5 + 0.45 * std::sin(2.0 * M_PI * 0.13 * t);
+      const double swell = 0.5 + 0.45 * std::sin(kTwoPi * 0.13 * t);
       const double burst = std::fmod(t, 17.0) < 0.25 ? 1.0 / 0.55 : 1.0;
       const double n1 = Noise(), n2 = Noise();
-      left[i] = float(std::clamp(0.55 * burst * (swell * std::sin(2.0 * M_PI * 110.0 * t) + 0.2 * n1), -1.0, 1.0));
-      right[i] = float(std::clamp(0.55 * burst * (swell * std::sin(2.0 * M_PI * 164.8 * t) + 0.2 * n2), -1.0, 1.0));
-      sideChain[i] = float(0.7 * std::sin(2.0 * M_PI * 55.0 * t) * (std::fmod(t, 0.5) < 0.1 ? 1.0 : 0.1));
+      left[i] = float(std::clamp(0.55 * burst * (swell * std::sin(kTwoPi * 110.0 * t) + 0.2 * n1), -1.0, 1.0));
+      right[i] = float(std::clamp(0.55 * burst * (swell * std::sin(kTwoPi * 164.8 * t) + 0.2 * n2), -1.0, 1.0));
+      sideChain[i] = float(0.7 * std::sin(kTwoPi * 55.0 * t) * (std::fmod(t, 0.5) < 0.1 ? 1.0 : 0.1));
     }
   }
 
@@ -129,7 +131,9 @@ int main(int argc, char** argv)
 {
   long minutes = 60, seed = 1;
   for (int a = 1; a < argc; ++a) {
-    long* target = std::strcmp(argv[a], "--minutes") == 0 ? &minutes : std::strcmp(argv[a], "--seed") == 0 ? &seed : nullptr;
+    long* target = std::strcmp(argv[a], "--minutes") == 0 ? &minutes
+                   : std::strcmp(argv[a], "--seed") == 0  ? &seed
+                                                          : nullptr;
     if (!target || a + 1 >= argc || !ParseCount(argv[a + 1], *target)) {
       std::fprintf(stderr, "bench_soak: usage: bench_soak [--minutes N] [--seed S] (N and S whole numbers above 0)\n");
       return 2;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,7 +264,7 @@ Signal Sine(int channels, std::size_t frames, double hz, double rate, double amp
 {
   Signal s(std::size_t(channels), std::vector<float>(frames, 0.0f));
   for (std::size_t i = 0; i < frames; ++i)
-    for (auto& ch : s) ch[i] = float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate));
+    for (auto& ch : s) ch[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / rate));
   return s;
 }
 
