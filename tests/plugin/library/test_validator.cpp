@@ -302,7 +302,6 @@ std::vector<Change> RandomChanges(const std::vector<std::string>& ids, std::size
 Signal RenderWithChanges(Instance& plug, const Signal& in, const std::vector<float>& sc,
                          const std::vector<Change>& changes, std::mt19937* cut)
 {
-  constexpr std::size_t kLongest = kFirstBlock;
   const std::size_t frames = in[0].size();
   Signal out(in.size(), std::vector<float>(frames, 0.0f));
   std::size_t at = 0, next = 0;
@@ -311,7 +310,7 @@ Signal RenderWithChanges(Instance& plug, const Signal& in, const std::vector<flo
       plug.SetNormalized(changes[next].id, changes[next].normalized);
       ++next;
     }
-    std::size_t end = std::min(frames, at + kLongest);
+    std::size_t end = std::min(frames, at + kFirstBlock);
     if (next < changes.size()) end = std::min(end, changes[next].at);
     if (cut && at > 0) {
       std::uniform_int_distribution<std::size_t> size(1, 700);
