@@ -106,6 +106,9 @@ AAX_Result AAX_CIPlugParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk
     }
     if (plug.EditorIsOpen())
       for (int i = 0; i < plug.NParams(); ++i) plug.OnEditorValue(i, plug.GetParam(i)->GetNormalized());
+    // A value handed over before the restore and not yet delivered would reach the editor after
+    // it, now or once it opens, and show what the slot no longer holds: the restored one replaces it.
+    for (int i = 0; i < plug.NParams(); ++i) plug.SendParameterValueFromAPI(i, plug.GetParam(i)->Value(), false);
 
     mNumPlugInChanges.fetch_add(1, std::memory_order_relaxed);
   } catch (const std::exception&) {

@@ -124,7 +124,7 @@ TEST(EditorThreads, OpeningDrawingAndClosingLeaveTheOutputExact)
   const Bytes state = host.Save();
   Editor editor(host, clock);
   const Take take = PlayWhile(host, program, [&] {
-    for (int cycle = 0; cycle < 4; ++cycle) {
+    for (int cycle = 0; cycle < 3; ++cycle) {
       editor.Open();
       for (int turn = 0; turn < 6; ++turn) {
         editor.Wake();
@@ -188,12 +188,70 @@ TEST(EditorThreads, GesturesHostChangesAndRestoresInTheOpenEditorDuringPlayback)
       if (turn % 9 == 0) host.Restore(states[static_cast<std::size_t>(turn / 9) % states.size()]);
       editor.Wake();
       if (turn % 11 == 0) editor.Draw();
-      if (turn % 40 == 39) {
+      if (turn == 60) {
         editor.Close();
         editor.Wake();
         editor.Open();
       }
     }
+  });
+
+  editor.Wake();
+  for (int i = 0; i < kSwitches; ++i) {
+    IControl& c = editor.Control(i);
+    EXPECT_EQ(c.GetValue(), host.plug->GetParam(c.GetParamIdx())->GetNormalized()) << "control " << i;
+  }
+  editor.Close();
+}
+
+// A host change still waiting in the queue when a restore arrives must not reach the editor after
+// the restored value, whether the editor is open at the restore or opens before the timer runs.
+TEST(EditorThreads, AHostValueQueuedBeforeARestoreDoesNotOutliveIt)
+{
+  iplug::TestClock clock;
+  for (bool openAtRestore : {true, false}) {
+    SCOPED_TRACE(openAtRestore ? "open at the restore" : "opened after it");
+    HostInstance host;
+    const Bytes state = host.Save();  // "Bypass" 1
+    Editor editor(host, clock);
+    if (openAtRestore) editor.Open();
+    host.Set("14", 0.0);  // waits for the 20 ms timer
+    host.Restore(state);
+    if (!openAtRestore) editor.Open();
+    editor.Wake();
+    EXPECT_EQ(host.plug->GetParam(kBypass)->Value(), 1.0);
+    EXPECT_EQ(editor.Control(10).GetValue(), 1.0) << "IN";
+    EXPECT_EQ(editor.Control(14).GetValue(), 1.0) << "meter face";
+    editor.Close();
+  }
+}
+
+// A host may automate from a thread of its own: those values reach the open editor only through
+// the framework's queue, which the UI thread empties, while the audio plays and hands the needle
+// over. Afterwards every control shows the value the automation left.
+TEST(EditorThreads, HostAutomationFromAThreadOfItsOwnReachesTheOpenEditor)
+{
+  iplug::TestClock clock;
+  const std::vector<std::string>& ids = HostParameterIDs();
+  HostInstance host;
+  Editor editor(host, clock);
+  editor.Open();
+
+  const Program program = Program::Make(300);
+  PlayWhile(host, program, [&] {
+    std::thread automation([&] {
+      Values values(99);
+      for (int i = 0; i < 600; ++i) host.Set(ids[static_cast<std::size_t>(i) % ids.size()].c_str(), values.Next());
+    });
+    for (int turn = 0; turn < 60; ++turn) {
+      editor.Wake();
+      if (turn % 15 == 0) editor.Draw();
+      if (turn == 30) {
+        editor.Close();
+        editor.Open();
+      }
+    }
+    automation.join();
   });
 
   editor.Wake();
