@@ -448,6 +448,8 @@ AudioFileWriter::AudioFileWriter(const fs::path& path, int sampleRate, int chann
   m.format = &outputFormat(path);
   if (sampleRate < 1) failWrite(path, "invalid sample rate " + std::to_string(sampleRate));
   if (channels < 1) failWrite(path, "invalid channel count " + std::to_string(channels));
+  // Found now, not when the finished file would be renamed onto it.
+  if (std::error_code ec; fs::is_directory(path, ec)) failWrite(path, "is a directory");
 #ifndef _WIN32
   SF_INFO sfInfo{};
   sfInfo.samplerate = sampleRate;

@@ -1,10 +1,11 @@
 #include "host/cli.h"
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -135,34 +136,119 @@ std::string formatNumber(double value) {
   return std::string(text, end);
 }
 
-void writeWholeFile(const std::string& shown, const std::vector<std::uint8_t>& bytes) {
-  namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system's reason, as part of a sentence: "no such file or directory".
+std::string inSentence(std::string reason) {
+  if (reason.size() > 1 && reason[0] >= 'A' && reason[0] <= 'Z' && reason[1] >= 'a' && reason[1] <= 'z')
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  return reason;
+}
+std::string systemReason(int error) { return inSentence(std::generic_category().message(error)); }
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& shown) : mShown(shown), mTarget(pathFromUtf8(shown)) {
   static std::atomic<unsigned> counter{0};
 #ifdef _WIN32
   const int pid = static_cast<int>(GetCurrentProcessId());
 #else
   const int pid = static_cast<int>(getpid());
 #endif
-  const fs::path target = pathFromUtf8(shown);
-  fs::path temporary = target.parent_path() / ".";
-  temporary += target.filename();
-  temporary += "." + std::to_string(pid) + "." + std::to_string(counter++) + ".tmp";
   std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      fs::remove(temporary, ec);
-      throw HostError("cannot write " + shown);
-    }
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
+  if (fs::is_directory(mTarget, ec)) throw HostError("cannot write " + shown + ": it is a folder");
+  mTemporary = mTarget.parent_path() / ".";
+  mTemporary += mTarget.filename();
+  mTemporary += "." + std::to_string(pid) + "." + std::to_string(counter++) + ".tmp";
+#ifdef _WIN32
+  mFile = _wfopen(mTemporary.c_str(), L"wb");
+#else
+  mFile = std::fopen(mTemporary.c_str(), "wb");
+#endif
+  if (!mFile) throw HostError("cannot write " + shown + ": " + systemReason(errno));
+}
+
+PendingFile::~PendingFile() {
+  if (mFile) std::fclose(mFile);
+  if (!mTemporary.empty()) {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw HostError("cannot write " + shown + ": " + ec.message());
+    fs::remove(mTemporary, ignored);
   }
+}
+
+void PendingFile::write(const std::vector<std::uint8_t>& bytes) {
+  if (!mFile) throw HostError("cannot write " + mShown + " twice");
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), mFile) == bytes.size();
+  const int error = errno;
+  const bool closed = std::fclose(mFile) == 0;
+  mFile = nullptr;
+  if (!written || !closed) throw HostError("cannot write " + mShown + ": " + systemReason(written ? errno : error));
+}
+
+void PendingFile::commit() {
+  if (mFile) write({});
+  std::error_code ec;
+  fs::rename(mTemporary, mTarget, ec);
+  if (ec) throw HostError("cannot write " + mShown + ": " + inSentence(ec.message()));
+  mTemporary.clear();
+}
+
+void writeWholeFile(const std::string& shown, const std::vector<std::uint8_t>& bytes) {
+  PendingFile file(shown);
+  file.write(bytes);
+  file.commit();
+}
+
+namespace {
+
+// Where a file that does not exist yet would be made: its folder as the system resolves it, and
+// its name.
+fs::path placeOf(const fs::path& path) {
+  std::error_code ec;
+  fs::path place = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) place = fs::absolute(path, ec).lexically_normal();
+#ifdef _WIN32
+  // Names that differ only in case are one file.
+  std::wstring text = place.wstring();
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  place = text;
+#endif
+  return place;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  const fs::path pa = pathFromUtf8(a), pb = pathFromUtf8(b);
+  std::error_code ea, eb;
+  const bool aExists = fs::exists(pa, ea), bExists = fs::exists(pb, eb);
+  if (aExists && bExists) {
+    std::error_code ec;
+    return fs::equivalent(pa, pb, ec);
+  }
+  return !aExists && !bExists && placeOf(pa) == placeOf(pb);
+}
+
+}  // namespace
+
+void checkDistinctFiles(const std::vector<NamedFile>& written, const std::vector<NamedFile>& read) {
+  const auto refuse = [](const NamedFile& w, const NamedFile& other) {
+    throw HostError(w.role + " " + w.shown + " is the same file as " + other.role + " " + other.shown);
+  };
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    for (const NamedFile& r : read) {
+      std::error_code ec;
+      if (fs::exists(pathFromUtf8(r.shown), ec) && sameFile(written[i].shown, r.shown)) refuse(written[i], r);
+    }
+    for (std::size_t j = i + 1; j < written.size(); ++j)
+      if (sameFile(written[i].shown, written[j].shown)) refuse(written[j], written[i]);
+  }
+}
+
+void checkSampleRate(const std::string& shown, int sampleRate) {
+  if (sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate) return;
+  throw HostError(shown + " has a sample rate of " + std::to_string(sampleRate) + " Hz; the plug-in takes " +
+                  std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) + " Hz");
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 // numbers and paths as the user writes them, and where the program itself lives.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -60,10 +61,49 @@ std::string pathToUtf8(const std::filesystem::path& path);
 // The folder that holds the running program.
 std::filesystem::path programFolder();
 
-// Writes bytes as the whole file: nothing appears at the path unless all of them were written
-// (through a temporary file beside it and a rename); an existing file is replaced. Throws
+// A whole file written through a temporary file beside it: nothing appears at the path before
+// commit(), which replaces an existing file, and the temporary file goes when a PendingFile is
+// destroyed uncommitted. Made before the work whose result it will hold, it refuses a target that
+// cannot be written (no such folder, a folder in its place) before that work is done. Throws
 // HostError naming the file.
+class PendingFile {
+public:
+  explicit PendingFile(const std::string& shown);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // The file's whole content, into the temporary file, which is then closed.
+  void write(const std::vector<std::uint8_t>& bytes);
+  void commit();
+
+private:
+  std::string mShown;
+  std::filesystem::path mTarget, mTemporary;
+  std::FILE* mFile = nullptr;
+};
+
+// Writes bytes as the whole file through a PendingFile.
 void writeWholeFile(const std::string& shown, const std::vector<std::uint8_t>& bytes);
+
+// A file named on the command line and what it is for, as messages call it ("the input").
+struct NamedFile {
+  std::string role;
+  std::string shown;
+};
+
+// Throws HostError when a file to be written is one of the files to be read, or another file to be
+// written: the same path however it is spelt, or the same file through a symbolic or hard link.
+// A file to be read that does not exist is left for its reading to report.
+void checkDistinctFiles(const std::vector<NamedFile>& written, const std::vector<NamedFile>& read);
+
+// The sample rates in Hz that the host offers a plug-in, as a studio host offers only its usual
+// rates: those at which every fixed filter section of Quovan is stable.
+inline constexpr int kLowestSampleRate = 20001;
+inline constexpr int kHighestSampleRate = 768000;
+
+// Throws HostError, naming the file as shown, when its rate is not one the host offers.
+void checkSampleRate(const std::string& shown, int sampleRate);
 
 // The program's arguments (without its name) as UTF-8 texts.
 std::vector<std::string> utf8Arguments(int argc, char** argv);

@@ -287,7 +287,10 @@ int runEditor(const std::vector<std::string>& args) {
 
   PluginLibrary library(chosen ? pathFromUtf8(*chosen) : PluginLibrary::defaultPath());
   std::optional<PlanarAudio<float>> input;
-  if (inputFile) input = readPlanar<float>(pathFromUtf8(*inputFile));
+  if (inputFile) {
+    input = readPlanar<float>(pathFromUtf8(*inputFile));
+    checkSampleRate(*inputFile, input->info.sampleRate);
+  }
   const std::vector<Component> found = components(library.effect());
   const Component* component = nullptr;
   const int channels = input ? input->info.channels : 2;

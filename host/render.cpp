@@ -1,4 +1,6 @@
-// quovan render IN OUT: one audio file through one instance of the effect, block by block.
+// quovan render IN OUT: one audio file through one instance of the effect, block by block, read
+// from the input file and written to the output file as it goes, so that its memory stays the same
+// whatever the file's length.
 
 #include <algorithm>
 #include <cmath>
@@ -51,23 +53,81 @@ Component componentFor(const PluginLibrary& library, int channels, const std::st
                   "; the plug-in takes " + offered + " (mono is 1, stereo 2)");
 }
 
-std::vector<float> readSideChain(const std::string& shown, const AudioInfo& main) {
-  const PlanarAudio<float> side = readPlanar<float>(pathFromUtf8(shown));
-  if (side.info.sampleRate != main.sampleRate)
-    throw HostError("the side-chain " + shown + " runs at " + std::to_string(side.info.sampleRate) +
-                    " Hz, the input at " + std::to_string(main.sampleRate) + " Hz");
-  if (side.info.frames != main.frames)
-    throw HostError("the side-chain " + shown + " is " + std::to_string(side.info.frames) +
-                    " samples long, the input " + std::to_string(main.frames));
-  // The host's side-chain is one channel: several are averaged.
-  std::vector<float> mono(static_cast<std::size_t>(side.info.frames), 0.0f);
-  for (std::size_t i = 0; i < mono.size(); ++i) {
-    double sum = 0;
-    for (const auto& channel : side.channel) sum += channel[i];
-    mono[i] = static_cast<float>(sum / side.info.channels);
+// The side-chain file, read block by block beside the input. The host's side-chain is one
+// channel: several are averaged.
+class SideChainInput {
+public:
+  SideChainInput(const std::string& shown, const AudioInfo& main, std::size_t block)
+      : mShown(shown), mReader(pathFromUtf8(shown)) {
+    const AudioInfo& side = mReader.info();
+    checkSampleRate("the side-chain " + shown, side.sampleRate);
+    if (side.sampleRate != main.sampleRate)
+      throw HostError("the side-chain " + shown + " runs at " + std::to_string(side.sampleRate) + " Hz, the input at " +
+                      std::to_string(main.sampleRate) + " Hz");
+    if (side.frames != main.frames)
+      throw HostError("the side-chain " + shown + " is " + std::to_string(side.frames) + " samples long, the input " +
+                      std::to_string(main.frames));
+    mChannels.assign(static_cast<std::size_t>(side.channels), std::vector<float>(block));
+    for (auto& channel : mChannels) mPointers.push_back(channel.data());
   }
-  return mono;
-}
+
+  const std::string& shown() const { return mShown; }
+  const AudioInfo& info() const { return mReader.info(); }
+
+  // The next `frames` frames (at most a block) into mono; silence where the file has ended.
+  void read(float* mono, std::size_t frames) {
+    const std::size_t got = mReader.readPlanar(mPointers.data(), frames);
+    for (std::size_t i = 0; i < got; ++i) {
+      double sum = 0;
+      for (const auto& channel : mChannels) sum += channel[i];
+      mono[i] = static_cast<float>(sum / info().channels);
+    }
+    std::fill(mono + got, mono + frames, 0.0f);
+  }
+
+private:
+  std::string mShown;
+  AudioFileReader mReader;
+  std::vector<std::vector<float>> mChannels;
+  std::vector<float*> mPointers;
+};
+
+// The input frames that the meter has yet to pair with output frames. The output of stream frame s
+// belongs with the input of frame s - latency, so the last block and the latency's worth of frames
+// before it are all that is kept.
+class InputWindow {
+public:
+  InputWindow(int channels, std::size_t capacity) : mChannels(static_cast<std::size_t>(channels)) { resize(capacity); }
+
+  // Room for `capacity` frames, keeping those held.
+  void resize(std::size_t capacity) {
+    std::vector<float> samples(capacity * mChannels);
+    const std::int64_t kept = std::min<std::int64_t>(mEnd, static_cast<std::int64_t>(std::min(capacity, mCapacity)));
+    for (std::int64_t f = mEnd - kept; f < mEnd; ++f)
+      std::copy_n(frame(f), mChannels, &samples[static_cast<std::size_t>(f % static_cast<std::int64_t>(capacity)) * mChannels]);
+    mSamples = std::move(samples);
+    mCapacity = capacity;
+  }
+
+  // The next frames of the input, one buffer per channel.
+  void push(const std::vector<std::vector<float>>& block, std::size_t frames) {
+    for (std::size_t i = 0; i < frames; ++i, ++mEnd)
+      for (std::size_t c = 0; c < mChannels; ++c) mSamples[slot(mEnd) + c] = block[c][i];
+  }
+
+  // Input frame `index`, one of the last `capacity` pushed: its channels side by side.
+  const float* frame(std::int64_t index) const { return &mSamples[slot(index)]; }
+
+private:
+  std::size_t slot(std::int64_t index) const {
+    return static_cast<std::size_t>(index % static_cast<std::int64_t>(mCapacity)) * mChannels;
+  }
+
+  std::size_t mChannels;
+  std::size_t mCapacity = 0;
+  std::int64_t mEnd = 0;  // frames pushed
+  std::vector<float> mSamples;
+};
 
 // The largest drop of the output's level below the input's, over 10 ms windows of aligned input
 // and output frames. The plug-in's own meter does not cross to the host, so this is measured from
@@ -78,10 +138,10 @@ public:
   GainReductionMeter(int sampleRate, int inChannels, int outChannels)
       : mWindow(std::max(1, sampleRate / 100)), mInChannels(inChannels), mOutChannels(outChannels) {}
 
-  void add(const std::vector<std::vector<float>>& input, std::int64_t inFrame, const float* const* output,
-           std::int64_t outIndex) {
+  // input: one frame, its channels side by side; output[c][outIndex] the frame it became.
+  void add(const float* input, const float* const* output, std::int64_t outIndex) {
     for (int c = 0; c < mInChannels; ++c) {
-      const double x = input[c][inFrame];
+      const double x = input[c];
       mInSquares += x * x;
     }
     for (int c = 0; c < mOutChannels; ++c) {
@@ -163,6 +223,43 @@ std::string dbText(double linear, const char* unit) {
   return text;
 }
 
+// What the user may not expect, on a line of its own; the render goes on.
+void warn(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "quovan: warning: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+void warnIfShort(const std::string& shown, const AudioInfo& info) {
+  warn(shown + " is shorter than its header says; it holds " + std::to_string(info.frames) + " samples per channel");
+}
+
+// Whether the instance listens to its side-chain: the plug-in's "Sidechain" switch, where it has one.
+bool listensToSideChain(PluginInstance& instance) {
+  for (const HostParameter& p : instance.parameters()) {
+    if (p.name != "Sidechain") continue;
+    double normalized = 0, real = 0;
+    return instance.effect().GetParameterNormalizedValue(p.id.c_str(), &normalized) == AAX_SUCCESS &&
+           instance.effect().GetParameterNormalizedToReal(p.id.c_str(), normalized, &real) == AAX_SUCCESS &&
+           real != 0;
+  }
+  return false;
+}
+
+// The largest magnitude of the samples and how many are NaN or infinite.
+struct Peak {
+  float largest = 0;
+  std::int64_t nonFinite = 0;
+
+  void add(const float* samples, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      largest = std::max(largest, std::fabs(samples[i]));
+      nonFinite += !std::isfinite(samples[i]);
+    }
+  }
+  std::string text() const { return nonFinite > 0 ? "non-finite" : dbText(largest, "dBFS"); }
+};
+
 }  // namespace
 
 int runRender(const std::vector<std::string>& args) {
@@ -186,18 +283,30 @@ int runRender(const std::vector<std::string>& args) {
   const std::optional<std::string> chosen = arguments.last(kPluginOption);
   const std::optional<std::string> stateFile = arguments.last("--state");
   const std::optional<std::string> saveStateFile = arguments.last("--save-state");
+
+  // Nothing written may replace what is read, nor the other file written.
+  std::vector<NamedFile> targets{{"the output", shownOut}};
+  if (saveStateFile) targets.push_back({"--save-state", *saveStateFile});
+  std::vector<NamedFile> sources{{"the input", shownIn}};
+  if (sideChainFile) sources.push_back({"the side-chain", *sideChainFile});
+  if (stateFile) sources.push_back({"--state", *stateFile});
+  checkDistinctFiles(targets, sources);
+
   const ChunkBytes savedState = stateFile ? readStateFile(*stateFile) : ChunkBytes();
 
   PluginLibrary library(chosen ? pathFromUtf8(*chosen) : PluginLibrary::defaultPath());
 
-  const PlanarAudio<float> input = readPlanar<float>(pathFromUtf8(shownIn));
-  const AudioInfo& info = input.info;
+  AudioFileReader input(pathFromUtf8(shownIn));
+  // Its frames and truncated flag change should the file turn out shorter while it is read.
+  const AudioInfo& info = input.info();
+  checkSampleRate(shownIn, info.sampleRate);
   const Component component = componentFor(library, info.channels, shownIn);
-  std::vector<float> sideChain;
+  const auto n = static_cast<std::size_t>(block);
+  std::optional<SideChainInput> sideChain;
   if (sideChainFile) {
     if (!component.sideChain)
       throw HostError("the plug-in's " + std::to_string(info.channels) + "-channel component takes no side-chain");
-    sideChain = readSideChain(*sideChainFile, info);
+    sideChain.emplace(*sideChainFile, info, n);
   }
 
   PluginInstance instance(library, component, static_cast<double>(info.sampleRate));
@@ -208,46 +317,66 @@ int runRender(const std::vector<std::string>& args) {
   const int inChannels = component.inputChannels();
   const int outChannels = component.outputChannels();
   if (outChannels < 1) throw HostError("the plug-in's component has no output stem format");
+  // Both targets are made before rendering, so one that cannot be written fails first.
   AudioFileWriter writer(pathFromUtf8(shownOut), info.sampleRate, outChannels);
+  std::optional<PendingFile> stateOut;
+  if (saveStateFile) stateOut.emplace(*saveStateFile);
+
+  if (!sideChain && listensToSideChain(instance))
+    warn("Sidechain is on but no --sidechain file is given: the detector hears silence and nothing is compressed");
+  const bool shortAtStart = info.truncated;
+  if (info.truncated) warnIfShort(shownIn, info);
+  const bool sideShortAtStart = sideChain && sideChain->info().truncated;
+  if (sideShortAtStart) warnIfShort("the side-chain " + sideChain->shown(), sideChain->info());
 
   // Staging buffers: a block may run past the input's end into silence.
-  const auto n = static_cast<std::size_t>(block);
   std::vector<std::vector<float>> in(static_cast<std::size_t>(inChannels), std::vector<float>(n));
   std::vector<std::vector<float>> out(static_cast<std::size_t>(outChannels), std::vector<float>(n));
-  std::vector<float> side(sideChainFile ? n : 0);
-  std::vector<const float*> inPointers;
+  std::vector<float> side(sideChain ? n : 0);
+  std::vector<float*> inPointers;
   std::vector<float*> outPointers;
   for (auto& b : in) inPointers.push_back(b.data());
   for (auto& b : out) outPointers.push_back(b.data());
   std::vector<const float*> writePointers(outPointers.size());
 
-  float peakIn = 0, peakOut = 0;
-  for (const auto& channel : input.channel)
-    for (float x : channel) peakIn = std::max(peakIn, std::fabs(x));
+  Peak peakIn, peakOut;
   GainReductionMeter meter(info.sampleRate, inChannels, outChannels);
+  InputWindow window(inChannels, n);
   ProgressBar progress(stderrIsTerminal() && info.frames > kProgressSeconds * info.sampleRate);
 
   // The plug-in hears the input followed by silence. Without --raw it runs until the output's
   // last frame has come out of its latency, and the first `latency` frames are dropped; the
   // latency is the one reported after the first block.
-  const std::int64_t frames = info.frames;
+  std::int64_t frames = info.frames;
   std::int64_t latency = 0;
   std::int64_t rendered = 0;  // frames handed to the plug-in
   std::int64_t written = 0;   // frames of OUT
   while (written < frames) {
     const std::int64_t streamEnd = rendered == 0 || raw ? frames : frames + latency;
     const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(block, streamEnd - rendered));
-    const std::int64_t fromInput = std::clamp<std::int64_t>(frames - rendered, 0, count);
+    std::int64_t fromInput = std::clamp<std::int64_t>(frames - rendered, 0, count);
+    if (fromInput > 0) {
+      const auto got = static_cast<std::int64_t>(input.readPlanar(inPointers.data(), static_cast<std::size_t>(fromInput)));
+      if (got < fromInput) {
+        // The file ended early: the input is what it held.
+        fromInput = got;
+        frames = rendered + got;
+      }
+    }
     for (int c = 0; c < inChannels; ++c) {
-      std::copy_n(input.channel[c].data() + rendered, fromInput, in[c].data());
+      peakIn.add(in[c].data(), fromInput);
       std::fill(in[c].data() + fromInput, in[c].data() + count, 0.0f);
     }
-    if (sideChainFile) {
-      std::copy_n(sideChain.data() + rendered, fromInput, side.data());
+    if (sideChain) {
+      sideChain->read(side.data(), static_cast<std::size_t>(fromInput));
       std::fill(side.data() + fromInput, side.data() + count, 0.0f);
     }
-    instance.render(inPointers.data(), outPointers.data(), sideChainFile ? side.data() : nullptr, count);
-    if (rendered == 0) latency = std::max<std::int32_t>(0, instance.latency());
+    window.push(in, static_cast<std::size_t>(fromInput));
+    instance.render(inPointers.data(), outPointers.data(), sideChain ? side.data() : nullptr, count);
+    if (rendered == 0) {
+      latency = std::max<std::int32_t>(0, instance.latency());
+      window.resize(n + static_cast<std::size_t>(latency));
+    }
 
     // Frames of this block that belong to OUT: stream frame s is OUT frame s - shift.
     const std::int64_t shift = raw ? 0 : latency;
@@ -256,12 +385,12 @@ int runRender(const std::vector<std::string>& args) {
     if (last > first) {
       for (int c = 0; c < outChannels; ++c) {
         writePointers[c] = out[c].data() + first;
-        for (std::int64_t i = first; i < last; ++i) peakOut = std::max(peakOut, std::fabs(out[c][i]));
+        peakOut.add(out[c].data() + first, last - first);
       }
       for (std::int64_t i = first; i < last; ++i) {
         const std::int64_t outFrame = rendered + i - shift;
         const std::int64_t inFrame = raw ? outFrame - latency : outFrame;
-        if (inFrame >= 0 && inFrame < frames) meter.add(input.channel, inFrame, outPointers.data(), i);
+        if (inFrame >= 0 && inFrame < frames) meter.add(window.frame(inFrame), outPointers.data(), i);
       }
       writer.writePlanar(writePointers.data(), static_cast<std::size_t>(last - first));
       written += last - first;
@@ -269,10 +398,25 @@ int runRender(const std::vector<std::string>& args) {
     rendered += count;
     progress.update(double(written) / double(frames));
   }
-  const ChunkBytes finalState = saveStateFile ? saveState(instance.effect()) : ChunkBytes();
+  // The state is written before OUT is committed and put in place after it, so a failure of
+  // either leaves both targets as they were.
+  if (stateOut) stateOut->write(stateFileBytes(saveState(instance.effect())));
   writer.commit();
-  if (saveStateFile) writeStateFile(*saveStateFile, finalState);
+  if (stateOut) stateOut->commit();
   progress.finish();
+
+  if (info.truncated && !shortAtStart) warnIfShort(shownIn, info);
+  if (sideChain && sideChain->info().truncated && !sideShortAtStart)
+    warnIfShort("the side-chain " + sideChain->shown(), sideChain->info());
+  if (peakIn.nonFinite > 0)
+    warn(shownIn + " holds " + std::to_string(peakIn.nonFinite) + " non-finite samples (NaN or infinity)");
+  if (peakOut.nonFinite > 0)
+    warn(shownOut + " holds " + std::to_string(peakOut.nonFinite) + " non-finite samples (NaN or infinity)");
+  else if (peakOut.largest > 1.0f) {
+    char level[32];
+    std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peakOut.largest));
+    warn(shownOut + " peaks at " + level + ", above full scale");
+  }
 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f s", double(frames) / info.sampleRate);
@@ -280,8 +424,8 @@ int runRender(const std::vector<std::string>& args) {
   std::snprintf(reduction, sizeof reduction, "%.1f dB", meter.largest());
   std::printf("%s: %s, %d Hz, %d %s, latency %lld samples %s, peak in %s, peak out %s, largest gain reduction %s\n",
               shownOut.c_str(), seconds, info.sampleRate, outChannels, outChannels == 1 ? "channel" : "channels",
-              static_cast<long long>(latency), raw ? "(not compensated)" : "(compensated)",
-              dbText(peakIn, "dBFS").c_str(), dbText(peakOut, "dBFS").c_str(), reduction);
+              static_cast<long long>(latency), raw ? "(not compensated)" : "(compensated)", peakIn.text().c_str(),
+              peakOut.text().c_str(), reduction);
   std::fflush(stdout);
   return kExitOk;
 }

@@ -93,6 +93,91 @@ TEST_F(AudioFileTest, ReadsTheWholeFramesOfAnUnfinishedRecording) {
   EXPECT_EQ(a.samples, (std::vector<double>{0.5, -0.5, 0.25, -0.25}));
 }
 
+TEST_F(AudioFileTest, BlockByBlockReadsGiveTheWholeFile) {
+  std::vector<const char*> names = {"in.wav"};
+#ifndef _WIN32
+  names.insert(names.end(), {"in.aiff", "in.flac", "in.ogg"});
+#endif
+  const auto signal = testSignal(48000, 2, 10007);
+  for (const char* name : names) {
+    qv::writeAudioFile(dir / name, signal);
+    const auto whole = qv::readPlanar<float>(dir / name);
+    // One frame, a prime, the reader's own chunk and one past it, more than the file.
+    for (std::size_t block : {1u, 7u, 4096u, 4097u, 20000u}) {
+      SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block));
+      qv::AudioFileReader reader(dir / name);
+      EXPECT_EQ(reader.info().frames, whole.info.frames);
+      EXPECT_EQ(reader.info().sampleRate, 48000);
+      EXPECT_FALSE(reader.info().truncated);
+      std::vector<std::vector<float>> got(2);
+      std::vector<float> left(block), right(block);
+      float* const pointers[] = {left.data(), right.data()};
+      for (;;) {
+        const std::size_t n = reader.readPlanar(pointers, block);
+        got[0].insert(got[0].end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n));
+        got[1].insert(got[1].end(), right.begin(), right.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n < block) break;
+      }
+      EXPECT_EQ(reader.readPlanar(pointers, block), 0u);
+      EXPECT_EQ(got, whole.channel);
+    }
+  }
+}
+
+// A file cut short after it was written: the reader gives the whole frames that are left and says
+// that the header promised more.
+TEST_F(AudioFileTest, AFileShorterThanItsHeaderSaysIsMarkedTruncated) {
+  std::vector<const char*> names = {"in.wav"};
+#ifndef _WIN32
+  // Vorbis as well: a stream cut short does not say how long it is.
+  names.insert(names.end(), {"in.aiff", "in.w64", "in.rf64", "in.au", "in.ogg"});
+#endif
+  // Long enough for the cut to fall in the audio of a Vorbis stream, not in its headers.
+  const auto signal = testSignal(48000, 2, 48000);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const fs::path path = dir / name;
+    qv::writeAudioFile(path, signal);
+    EXPECT_FALSE(qv::AudioFileReader(path).info().truncated);
+    const Bytes bytes = readFile(path);
+    writeFile(path, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 3)));
+    qv::AudioFileReader reader(path);
+    EXPECT_TRUE(reader.info().truncated);
+    EXPECT_LT(reader.info().frames, 48000);
+    const auto whole = qv::readInterleaved<float>(path);
+    EXPECT_TRUE(whole.info.truncated);
+    EXPECT_EQ(whole.info.frames, reader.info().frames);
+  }
+}
+
+TEST_F(AudioFileTest, AHeaderWithoutARateOrChannelsSaysSo) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"rate 0", riff({fmt(1, 1, 0, 16), chunk("data", pcm({1, 2}, 2))}),
+                             "the header gives a sample rate of 0"},
+                        Case{"no channels", riff({fmt(1, 0, 48000, 16), chunk("data", pcm({1, 2}, 2))}),
+                             "no channels"}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "in.wav";
+    writeFile(path, c.file);
+    try {
+      qv::AudioFileReader reader(path);
+      ADD_FAILURE() << "opened";
+    } catch (const qv::AudioFileError& e) {
+      expectOneLine(e, "cannot read \"" + path.string() + "\": " + c.reason);
+    }
+  }
+}
+
+TEST_F(AudioFileTest, AFolderInTheOutputsPlaceIsRefusedBeforeAnythingIsWritten) {
+  fs::create_directory(dir / "taken.wav");
+  EXPECT_THROW(qv::AudioFileWriter(dir / "taken.wav", 48000, 2), qv::AudioFileError);
+  EXPECT_EQ(listing(), std::set<std::string>{"taken.wav"});
+}
+
 struct RoundTrip {
   int sampleRate;
   int channels;
@@ -213,7 +298,7 @@ TEST_F(AudioFileTest, FailedWritesLeaveNothingBehind) {
       {"unwritten format", dir / "out.mp3", good, "unsupported file extension \".mp3\""},
       {"no extension", dir / "out", good, "no file extension"},
       {"missing folder", dir / "missing" / "out.wav", good, ""},
-      {"target is a folder", dir / "taken.wav", good, ""},
+      {"target is a folder", dir / "taken.wav", good, "is a directory"},
       {"zero sample rate", dir / "out.wav", qv::PlanarAudio<float>{{0, 2, 0}, {{}, {}}},
        "invalid sample rate 0"},
       {"zero channels", dir / "out.wav", qv::PlanarAudio<float>{{48000, 0, 0}, {}}, ""},

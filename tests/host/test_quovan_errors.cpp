@@ -27,6 +27,12 @@ protected:
     write("three.wav", tone(3, 100, 48000));
     write("side44.wav", tone(1, 100, 44100));
     write("short.wav", tone(1, 99, 48000));
+    write("low.wav", tone(2, 100, qv::kLowestSampleRate - 1));
+    write("high.wav", tone(2, 100, qv::kHighestSampleRate + 1));
+    write("side-low.wav", tone(1, 100, qv::kLowestSampleRate - 1));
+    using namespace wavbytes;
+    writeFile(dir / "ghz.wav", riff({fmt(1, 2, 2000000000, 16), chunk("data", pcm({1, 2, 3, 4}, 2))}));
+    writeFile(dir / "rate0.wav", riff({fmt(1, 2, 0, 16), chunk("data", pcm({1, 2, 3, 4}, 2))}));
     wavbytes::writeFile(dir / "text.wav", wavbytes::Bytes(200, 'x'));
     wavbytes::writeFile(dir / "library.txt", wavbytes::Bytes(200, 'x'));
   }
@@ -42,6 +48,8 @@ struct ErrorCase {
 
 TEST_F(QuovanErrors, EachBadRequestFailsWithOneLineItsCodeAndNoOutput) {
   const std::string in = "@in.wav", out = "@out.wav";
+  const std::string rates =
+      std::to_string(qv::kLowestSampleRate) + " to " + std::to_string(qv::kHighestSampleRate) + " Hz";
   const ErrorCase cases[] = {
       {"no command", {}, 2, ""},
       {"unknown command", {"transmogrify"}, 2, "unknown command \"transmogrify\"; the commands are info, render"},
@@ -76,6 +84,19 @@ TEST_F(QuovanErrors, EachBadRequestFailsWithOneLineItsCodeAndNoOutput) {
       {"side-chain of another length", {"render", in, out, "--sidechain", "@short.wav"}, 1,
        "the side-chain @short.wav is 99 samples long, the input 100"},
       {"missing side-chain", {"render", in, out, "--sidechain", "@missing.wav"}, 1, "@missing.wav"},
+      {"input below the lowest rate", {"render", "@low.wav", out}, 1,
+       "@low.wav has a sample rate of " + std::to_string(qv::kLowestSampleRate - 1) + " Hz; the plug-in takes " +
+           rates},
+      {"input above the highest rate", {"render", "@high.wav", out}, 1,
+       "@high.wav has a sample rate of " + std::to_string(qv::kHighestSampleRate + 1) + " Hz"},
+      {"input claiming 2 GHz", {"render", "@ghz.wav", out}, 1, "@ghz.wav has a sample rate of 2000000000 Hz"},
+      {"input whose header gives no rate", {"render", "@rate0.wav", out}, 1,
+       "cannot read \"@rate0.wav\": the header gives a sample rate of 0"},
+      {"side-chain below the lowest rate", {"render", in, out, "--sidechain", "@side-low.wav"}, 1,
+       "the side-chain @side-low.wav has a sample rate of " + std::to_string(qv::kLowestSampleRate - 1) + " Hz"},
+      {"editor input below the lowest rate", {"editor", "--input", "@low.wav", "--png", "@e.png"}, 1,
+       "@low.wav has a sample rate of " + std::to_string(qv::kLowestSampleRate - 1) + " Hz; the plug-in takes " +
+           rates},
       {"output of an unknown format", {"render", in, "@out.xyz"}, 1, "@out.xyz"},
       {"output in a missing folder", {"render", in, "@nowhere/out.wav"}, 1, "@nowhere"},
       {"missing library", {"info", "--plugin", "@missing.so"}, 1,
@@ -124,6 +145,64 @@ TEST_F(QuovanErrors, EachBadRequestFailsWithOneLineItsCodeAndNoOutput) {
       EXPECT_NE(run.err.find(message), std::string::npos) << "expected \"" << message << "\" in\n" << run.err;
     }
     EXPECT_EQ(listing(), before);
+  }
+}
+
+// A file the render writes is never one it reads, nor the other one it writes, however its path is
+// spelt or linked: the output would take the input's place.
+TEST_F(QuovanErrors, NoFileWrittenIsAFileReadOrTheOtherWritten) {
+  write("side.wav", tone(1, 100, 48000));
+  wavbytes::writeFile(dir / "state.qvs", wavbytes::Bytes(24, 'x'));
+  fs::create_directory(dir / "sub");
+  const std::string in = file("in.wav");
+  const std::string spelt = qv::pathToUtf8(dir / "sub" / ".." / "." / "in.wav");
+  const std::string newSpelt = qv::pathToUtf8(dir / "sub" / ".." / "new.wav");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {"OUT is IN", {"render", in, in}, "the output " + in + " is the same file as the input " + in},
+      {"OUT is IN, spelt otherwise", {"render", in, spelt}, "the output " + spelt + " is the same file as the input " + in},
+      {"OUT is the side-chain", {"render", in, file("side.wav"), "--sidechain", file("side.wav")},
+       "the output " + file("side.wav") + " is the same file as the side-chain " + file("side.wav")},
+      {"OUT is --state", {"render", in, file("state.qvs"), "--state", file("state.qvs")},
+       "the output " + file("state.qvs") + " is the same file as --state " + file("state.qvs")},
+      {"--save-state is IN", {"render", in, file("out.wav"), "--save-state", spelt},
+       "--save-state " + spelt + " is the same file as the input " + in},
+      {"--save-state is the side-chain",
+       {"render", in, file("out.wav"), "--sidechain", file("side.wav"), "--save-state", file("side.wav")},
+       "--save-state " + file("side.wav") + " is the same file as the side-chain"},
+      {"--save-state is --state",
+       {"render", in, file("out.wav"), "--state", file("state.qvs"), "--save-state", file("state.qvs")},
+       "--save-state " + file("state.qvs") + " is the same file as --state"},
+      {"--save-state is OUT, neither there yet", {"render", in, file("new.wav"), "--save-state", newSpelt},
+       "--save-state " + newSpelt + " is the same file as the output " + file("new.wav")},
+  };
+  // Links where the system lets the test make them (Windows may refuse symbolic links).
+  std::error_code ec;
+  fs::create_symlink(dir / "in.wav", dir / "symbolic.wav", ec);
+  if (!ec)
+    cases.push_back({"OUT is a symbolic link to IN", {"render", in, file("symbolic.wav")},
+                     "the output " + file("symbolic.wav") + " is the same file as the input " + in});
+  fs::create_hard_link(dir / "in.wav", dir / "hard.wav", ec);
+  if (!ec)
+    cases.push_back({"OUT is a hard link to IN", {"render", in, file("hard.wav")},
+                     "the output " + file("hard.wav") + " is the same file as the input " + in});
+  EXPECT_GE(cases.size(), 9u) << "no link could be made";
+
+  const wavbytes::Bytes input = wavbytes::readFile(dir / "in.wav");
+  const std::set<std::string> before = listing();
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.args.insert(c.args.end(), {"--plugin", qv::pathToUtf8(besideTest(QV_HOST_PROBE))});
+    const Outcome run = quovan(c.args);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(oneLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(wavbytes::readFile(dir / "in.wav"), input);
   }
 }
 
