@@ -78,6 +78,16 @@ public:
     offscreen->Release();
   }
 
+  // Once the next wake-up has emptied the queue: every control but the needle at its parameter.
+  void ExpectControlsShowTheirParameters()
+  {
+    Wake();
+    for (int i = 0; i < kSwitches; ++i) {
+      IControl& c = Control(i);
+      EXPECT_EQ(c.GetValue(), mHost.plug->GetParam(c.GetParamIdx())->GetNormalized()) << "control " << i;
+    }
+  }
+
   IGraphics& UI() { return *mHost.plug->GetUI(); }
   IControl& Control(int i) { return *UI().GetControl(i); }
 
@@ -196,11 +206,7 @@ TEST(EditorThreads, GesturesHostChangesAndRestoresInTheOpenEditorDuringPlayback)
     }
   });
 
-  editor.Wake();
-  for (int i = 0; i < kSwitches; ++i) {
-    IControl& c = editor.Control(i);
-    EXPECT_EQ(c.GetValue(), host.plug->GetParam(c.GetParamIdx())->GetNormalized()) << "control " << i;
-  }
+  editor.ExpectControlsShowTheirParameters();
   editor.Close();
 }
 
@@ -254,11 +260,7 @@ TEST(EditorThreads, HostAutomationFromAThreadOfItsOwnReachesTheOpenEditor)
     automation.join();
   });
 
-  editor.Wake();
-  for (int i = 0; i < kSwitches; ++i) {
-    IControl& c = editor.Control(i);
-    EXPECT_EQ(c.GetValue(), host.plug->GetParam(c.GetParamIdx())->GetNormalized()) << "control " << i;
-  }
+  editor.ExpectControlsShowTheirParameters();
   editor.Close();
 }
 

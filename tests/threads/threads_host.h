@@ -8,23 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <latch>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "AAX_IACFEffectParameters.h"
-#include "AAX_IAutomationDelegate.h"
-#include "AAX_IController.h"
 #include "AAX_Render.h"
 #include "platform/iplug/AAX_CIPlugParameters.h"
 #include "platform/iplug/IPlugAAX_Describe.h"
 #include "plugin/Quovan.h"
 #include "plugin/QuovanFactory.h"
+#include "tests/platform/aax/aax_test_host.h"
 
 namespace qvthreads {
 
@@ -32,59 +29,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr AAX_CTypeID kChunkID = kProductID;
 
-// The host's side of one instance. With automation, an editor gesture's set request comes back
-// as the host's own change of the parameter, as a host answers it. Reached from the audio thread
-// (the latency) and from the UI thread (everything else).
-class HostController final : public AAX_IController, public AAX_IAutomationDelegate {
-public:
-  explicit HostController(double rate) : mRate(rate) {}
-
-  ACFRESULT QueryInterface(const acfIID& iid, void** out) override
-  {
-    if (!out) return ACF_E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IACFUnknown || iid == IID_AAX_IController) *out = static_cast<AAX_IController*>(this);
-    else if (iid == IID_AAX_IAutomationDelegate) *out = static_cast<AAX_IAutomationDelegate*>(this);
-    return *out ? ACF_OK : ACF_E_NOINTERFACE;
-  }
-  // Lives on the stack beside the instance, which holds it only while initialised.
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-
-  AAX_Result GetSampleRate(double* rate) override { return *rate = mRate, AAX_SUCCESS; }
-  AAX_Result GetInputStemFormat(AAX_EStemFormat* f) override { return *f = AAX_eStemFormat_Stereo, AAX_SUCCESS; }
-  AAX_Result GetOutputStemFormat(AAX_EStemFormat* f) override { return *f = AAX_eStemFormat_Stereo, AAX_SUCCESS; }
-  AAX_Result GetSignalLatency(int32_t* samples) QV_NONBLOCKING override
-  {
-    *samples = latency.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t samples) QV_NONBLOCKING override
-  {
-    latency.store(samples, std::memory_order_relaxed);
-    return AAX_SUCCESS;
-  }
-
-  AAX_Result TouchParameter(AAX_CParamID) override { return ++touches, AAX_SUCCESS; }
-  AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) override
-  {
-    return effect->SetParameterNormalizedValue(id, normalized);
-  }
-  AAX_Result ReleaseParameter(AAX_CParamID) override { return ++releases, AAX_SUCCESS; }
-
-  AAX_IACFEffectParameters_V4* effect = nullptr;
-  std::atomic<int32_t> latency{0};
-  int touches = 0;
-  int releases = 0;
-
-private:
-  double mRate;
-};
-
 // An instance made and initialised on the calling thread, uninitialised and released at the end.
 class HostInstance {
 public:
-  explicit HostInstance(double rate = 48000.0) : controller(rate)
+  explicit HostInstance(double rate = 48000.0) : controller(rate, AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo)
   {
     AAX_IEffectParameters* made = CreateParametersObject();
     if (!made) {
@@ -94,8 +42,7 @@ public:
     plug = static_cast<Quovan*>(static_cast<iplug::IPlugAAX*>(static_cast<iplug::AAX_CIPlugParameters*>(made)));
     effect = made;
     effect->AddRef();
-    controller.effect = effect;
-    EXPECT_EQ(effect->Initialize(static_cast<AAX_IController*>(&controller)), AAX_SUCCESS);
+    EXPECT_EQ(effect->Initialize(&controller), AAX_SUCCESS);
   }
   ~HostInstance()
   {
@@ -149,7 +96,9 @@ public:
     return n;
   }
 
-  HostController controller;  // before the instance, which holds it while initialised
+  // Without the host's automation, so an editor gesture's set request is the host's own change of
+  // the parameter, as a host answers it. Before the instance, which holds it while initialised.
+  TestController controller;
   AAX_IACFEffectParameters_V4* effect = nullptr;
   Quovan* plug = nullptr;  // the same object, to look at what reached the framework
 };
