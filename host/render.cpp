@@ -408,10 +408,12 @@ int runRender(const std::vector<std::string>& args) {
   if (info.truncated && !shortAtStart) warnIfShort(shownIn, info);
   if (sideChain && sideChain->info().truncated && !sideShortAtStart)
     warnIfShort("the side-chain " + sideChain->shown(), sideChain->info());
-  if (peakIn.nonFinite > 0)
-    warn(shownIn + " holds " + std::to_string(peakIn.nonFinite) + " non-finite samples (NaN or infinity)");
-  if (peakOut.nonFinite > 0)
-    warn(shownOut + " holds " + std::to_string(peakOut.nonFinite) + " non-finite samples (NaN or infinity)");
+  const auto nonFinite = [](const std::string& shown, std::int64_t count) {
+    warn(shown + " holds " + std::to_string(count) + (count == 1 ? " non-finite sample" : " non-finite samples") +
+         " (NaN or infinity)");
+  };
+  if (peakIn.nonFinite > 0) nonFinite(shownIn, peakIn.nonFinite);
+  if (peakOut.nonFinite > 0) nonFinite(shownOut, peakOut.nonFinite);
   else if (peakOut.largest > 1.0f) {
     char level[32];
     std::snprintf(level, sizeof level, "%+.1f dBFS", 20.0 * std::log10(peakOut.largest));
