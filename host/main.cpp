@@ -12,14 +12,19 @@
 
 namespace {
 
-constexpr const char* kUsage =
+// The rates come from the host's own list, so the text cannot drift from what it accepts.
+const std::string kRates =
+    std::to_string(qv::kLowestSampleRate) + " to " + std::to_string(qv::kHighestSampleRate) + " Hz";
+
+const std::string kUsage =
     "usage: quovan COMMAND [ARGUMENTS]\n"
     "\n"
     "  quovan info\n"
     "      the plug-in's description and its host parameters\n"
     "  quovan render IN OUT [--set NAME=VALUE]... [--sidechain FILE] [--block N] [--raw]\n"
-    "      compresses the audio file IN (mono or stereo) into OUT, 32-bit float in the format of\n"
-    "      OUT's extension\n"
+    "      compresses the audio file IN (mono or stereo, " + kRates + ") into OUT, 32-bit float\n"
+    "      in the format of OUT's extension; OUT and --save-state can be neither a file it reads\n"
+    "      nor each other\n"
     "      --set NAME=VALUE  a parameter by its name (\"Mid Gain\") or identifier (\"7\"), in its own\n"
     "                        units; see quovan info\n"
     "      --sidechain FILE  the side-chain input, as long as IN and at its rate (the plug-in\n"
@@ -34,8 +39,9 @@ constexpr const char* kUsage =
     "      saves the state of a new instance, with those values, into FILE\n"
     "  quovan editor [--set NAME=VALUE]... [--state FILE] [--save-state FILE] [--input FILE]\n"
     "      opens the plug-in's editor in a window until it is closed, printing each change made\n"
-    "      in it as NAME=VALUE; with --input the file plays through the plug-in in a loop, in real\n"
-    "      time (nothing is heard), and --save-state saves the state when the window closes\n"
+    "      in it as NAME=VALUE; with --input the file (" + kRates + ") plays through the plug-in\n"
+    "      in a loop, in real time (nothing is heard), and --save-state saves the state when the\n"
+    "      window closes\n"
     "  quovan editor --png OUT.png [--scale S] [--set NAME=VALUE]... [--state FILE] [--input FILE]\n"
     "      draws the plug-in's editor off-screen at draw scale S (0.5 to 2.0, 1 unless given) into\n"
     "      OUT.png, int(1015 S) by int(229 S) pixels; with --input the file is played through the\n"
@@ -70,12 +76,12 @@ int fail(int code, const std::string& message) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = qv::utf8Arguments(argc, argv);
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return qv::kExitUsage;
   }
   const std::string& name = args.front();
   if (name == "--help" || name == "-h" || name == "help") {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsage.c_str(), stdout);
     return qv::kExitOk;
   }
   try {
