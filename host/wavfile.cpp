@@ -157,6 +157,8 @@ public:
   explicit Stream(std::FILE* file) : mFile(file), mSize(bytesToEnd(file)) {}
 
   bool sizeKnown() const { return mSize >= 0; }
+  // True when the file goes on past `at`, or its size is unknown.
+  bool before(std::uint64_t at) const { return mSize < 0 || at < static_cast<std::uint64_t>(mSize); }
   // Bytes that [at, at + n) holds before the end of the file, n where that is unknown.
   std::uint64_t held(std::uint64_t at, std::uint64_t n) const {
     if (mSize < 0) return n;
@@ -203,14 +205,16 @@ struct Chunk {
 
 enum class Next { kChunk, kEnd, kNotAChunk };
 
-// The next chunk's header. The list ends with fewer than five bytes left; size bytes that the end of
-// the file cuts off count as zero. An ID that is not four printable characters means that what
-// follows is not a chunk, and nothing after it is read as one.
+// The chunk after `c`, read into `c`. The list ends where fewer than five bytes are left; after an
+// odd-sized chunk other than the data, libsndfile counts its pad byte among them, and so do we. Size
+// bytes that the end of the file cuts off count as zero. An ID that is not four printable characters
+// means that what follows is not a chunk, and nothing after it is read as one.
 Next nextChunk(Stream& in, bool big, Chunk& c) {
+  const std::size_t needed = c.size & 1 && !c.is("data") ? 4 : 5;
   std::uint8_t h[8] = {};
   c.body = in.pos();
   std::size_t got = in.read(h, sizeof h);
-  if (got < 5) return Next::kEnd;
+  if (got < needed) return Next::kEnd;
   for (int i = 0; i < 4; ++i)
     if (h[i] < 0x20 || h[i] > 0x7E) return Next::kNotAChunk;
   std::memcpy(c.id, h, 4);
@@ -225,6 +229,7 @@ void checkChunk(const Chunk& c, const std::optional<Format>& format) {
   if (c.is("PEAK")) {
     if (!format) fail("PEAK chunk before the format chunk");
     // A version, a time stamp, then a value and a position for every channel.
+    if (c.cut) fail("PEAK chunk cut short by the end of the file");
     if (c.size != 8u + 8u * static_cast<std::uint32_t>(format->channels))
       fail("damaged PEAK chunk (" + std::to_string(c.size) + " bytes for " +
            std::to_string(format->channels) + " channels)");
@@ -278,22 +283,27 @@ Reader::Reader(std::FILE* file) : mFile(file) {
   mInfo.sampleRate = format->sampleRate;
   mInfo.channels = format->channels;
   const std::uint64_t frameBytes = static_cast<std::uint64_t>(format->channels) * format->bytesPerSample;
-  const std::uint64_t dataAt = c.body;
-  const std::uint64_t held = in.held(dataAt, c.size);
-  mInfo.truncated = c.cut || held < c.size;
-  mInfo.frames = static_cast<std::int64_t>(held / frameBytes);
+  std::uint64_t dataAt = 0;
+  auto takeSamples = [&](const Chunk& data) {
+    const std::uint64_t held = in.held(data.body, data.size);
+    dataAt = data.body;
+    mInfo.truncated = data.cut || held < data.size;
+    mInfo.frames = static_cast<std::int64_t>(held / frameBytes);
+  };
+  takeSamples(c);
 
   // The chunks after a complete data chunk are read as well, and judged as libsndfile judges them,
-  // so that the Linux host and this one accept the same files: a second data chunk with samples in
-  // it is refused, an empty one leaves the file without frames, and the walk ends quietly where the
-  // chunks stop making sense.
+  // so that the Linux host and this one accept the same files: a later data chunk takes the place of
+  // the earlier one, but one with samples in it that runs to the end of the file is refused; the walk
+  // ends quietly at another format chunk or where the chunks stop making sense.
   if (!mInfo.truncated && in.sizeKnown()) {
     in.seek(c.end());
-    while (nextChunk(in, mBigEndian, c) == Next::kChunk) {
+    while (nextChunk(in, mBigEndian, c) == Next::kChunk && !c.is("fmt ")) {
       if (c.is("data")) {
-        if (in.held(c.body, c.size) > 0) fail("more than one data chunk");
-        mInfo.frames = 0;
-      } else if (!c.is("fmt ")) {
+        if (in.held(c.body, c.size) > 0 && !in.before(c.body + c.size))
+          fail("a second data chunk runs to the end of the file");
+        takeSamples(c);
+      } else {
         checkChunk(c, format);
       }
       in.seek(c.end());

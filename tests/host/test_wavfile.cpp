@@ -120,7 +120,7 @@ TEST_F(WavFileTest, RejectsWhatItCannotRead) {
       {"no data", riff({f16}), "no data chunk"},
       {"data first", riff({data, f16}), "no format chunk before the data chunk"},
       {"two formats", riff({f16, f16, data}), "more than one format chunk"},
-      {"two data chunks", riff({f16, data, data}), "more than one data chunk"},
+      {"two data chunks", riff({f16, data, data}), "a second data chunk runs to the end of the file"},
       {"format cut short", truncatedFmt, "file ends inside the format chunk"},
       {"format too short", riff({chunk("fmt ", Bytes(14, 1)), data}), "format chunk too short"},
       {"no chunk where one should start", riff({f16, unpadded("JUNK", text("abc")), data}),

@@ -101,6 +101,7 @@ inline std::vector<Case> cases() {
   const Bytes f16 = fmt(1, 2, 48000, 16);
   const Bytes s16 = pcm({16384, -16384, 8192, -8192, 4096, -4096}, 2);  // 3 stereo frames
   const Bytes d16 = chunk("data", s16);
+  const Bytes t16 = pcm({1000, 2000, 3000, 4000, 5000, 6000}, 2);
   const Bytes fFloat = fmt(3, 2, 48000, 32);
   const Bytes dFloat = chunk("data", wavbytes::f32({0.5f, -0.5f, 0.25f, -1.5f}));
   const Bytes r48 = ramp(48);
@@ -250,9 +251,27 @@ inline std::vector<Case> cases() {
       {"data of odd size without its pad, then a chunk",
        riff({f16, unpadded("data", cut(s16, 11)), chunk("LIST", text("INFO"))}),
        ok(48000, 2, 2, 0x2CF78611179ADB65ull)},
-      {"data, then a second data chunk", riff({f16, d16, chunk("LIST", text("abcd")), d16}), kRefused},
+      // A later data chunk takes the place of the first, unless its samples run to the end of the file.
+      {"data, then a second data chunk", riff({f16, d16, chunk("data", t16), chunk("LIST", text("abcd"))}),
+       ok(48000, 2, 3, 0xCE0F6687CC4C46B5ull)},
+      {"data, then a second data chunk claiming less", riff({f16, d16, chunk("data", t16, 4)}),
+       ok(48000, 2, 1, 0x9A53F6B9B8F04381ull)},
+      {"data, then a second data chunk and a byte", cat({riff({f16, d16, chunk("data", t16)}), Bytes{0}}),
+       ok(48000, 2, 3, 0xCE0F6687CC4C46B5ull)},
+      {"data, then a second data chunk to the end", riff({f16, d16, chunk("LIST", text("abcd")), d16}),
+       kRefused},
+      {"data, then a second data chunk claiming more", riff({f16, d16, chunk("data", t16, 100)}), kRefused},
       {"data, then an empty data chunk", twoDataEmpty, ok(48000, 2, 0, 0xCBF29CE484222325ull)},
-      {"data, then a data chunk cut in its header", secondDataCut, ok(48000, 2, 0, 0xCBF29CE484222325ull)},
+      {"data, then a data chunk cut in its header", secondDataCut,
+       ok(48000, 2, 0, 0xCBF29CE484222325ull, true)},
+      {"data of odd size, then a data ID alone",
+       cat({riff({f16, chunk("data", cut(s16, 11))}), text("data")}), ok(48000, 2, 2, 0x2CF78611179ADB65ull)},
+      {"data, an odd chunk, then a data ID alone",
+       cat({riff({f16, d16, chunk("JUNK", text("abc"))}), text("data")}),
+       ok(48000, 2, 0, 0xCBF29CE484222325ull, true)},
+      {"a format chunk after the data ends the chunks",
+       riff({f16, d16, fmt(1, 1, 8000, 8), chunk("data", t16), chunk("LIST", text("abcd"))}),
+       ok(48000, 2, 3, 0x01F711D71F687C85ull)},
       {"bytes after the last chunk", cat({riff({f16, d16}), Bytes{1, 2, 3}}),
        ok(48000, 2, 3, 0x01F711D71F687C85ull)},
 
@@ -264,6 +283,9 @@ inline std::vector<Case> cases() {
       {"cut after the format chunk", cut(header58, 38), kRefused},
       {"cut inside the fact chunk", cut(header58, 48), kRefused},
       {"cut after the data ID", cut(header58, 54), kRefused},
+      {"cut after the data ID, after an odd chunk's pad",
+       cat({riff({f16, chunk("JUNK", text("abc"))}), text("data")}),
+       ok(48000, 2, 0, 0xCBF29CE484222325ull, true)},
       {"cut after the data size's first byte", cut(header58, 55),
        ok(48000, 2, 0, 0xCBF29CE484222325ull, true)},
       {"cut at 57 bytes", cut(header58, 57), ok(48000, 2, 0, 0xCBF29CE484222325ull, true)},
@@ -352,6 +374,8 @@ inline std::vector<Case> cases() {
       {"PEAK for too many channels", riff({fFloat, peak(3), dFloat}), kRefused},
       {"PEAK before the format chunk", riff({peak(2), fFloat, dFloat}), kRefused},
       {"damaged PEAK after the data", riff({fFloat, dFloat, chunk("PEAK", text("ab"))}), kRefused},
+      {"PEAK cut in its header after the data", cat({riff({fFloat, dFloat}), text("PEAK"), Bytes{24, 0, 0}}),
+       kRefused},
 
       // What our reader does not read, and why.
       {"A-law", riff({fmt(6, 1, 8000, 8), dRamp}), ok(8000, 1, 48, 0x2AE3591F8F725138ull),
