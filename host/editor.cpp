@@ -283,6 +283,16 @@ int runEditor(const std::vector<std::string>& args) {
   const std::optional<std::string> stateFile = arguments.last("--state");
   const std::optional<std::string> inputFile = arguments.last("--input");
   const std::optional<std::string> saveStateFile = arguments.last("--save-state");
+
+  // What the editor writes may not replace what it reads.
+  std::vector<NamedFile> targets;
+  if (png) targets.push_back({"the picture", *png});
+  if (saveStateFile) targets.push_back({"--save-state", *saveStateFile});
+  std::vector<NamedFile> sources;
+  if (inputFile) sources.push_back({"--input", *inputFile});
+  if (stateFile) sources.push_back({"--state", *stateFile});
+  checkDistinctFiles(targets, sources);
+
   const ChunkBytes savedState = stateFile ? readStateFile(*stateFile) : ChunkBytes();
 
   PluginLibrary library(chosen ? pathFromUtf8(*chosen) : PluginLibrary::defaultPath());

@@ -177,6 +177,10 @@ TEST_F(QuovanErrors, NoFileWrittenIsAFileReadOrTheOtherWritten) {
       {"--save-state is --state",
        {"render", in, file("out.wav"), "--state", file("state.qvs"), "--save-state", file("state.qvs")},
        "--save-state " + file("state.qvs") + " is the same file as --state"},
+      {"the editor's --save-state is its --input", {"editor", "--input", in, "--save-state", spelt},
+       "--save-state " + spelt + " is the same file as --input " + in},
+      {"the editor's picture is its --state", {"editor", "--png", file("state.qvs"), "--state", file("state.qvs")},
+       "the picture " + file("state.qvs") + " is the same file as --state " + file("state.qvs")},
       {"--save-state is OUT, neither there yet", {"render", in, file("new.wav"), "--save-state", newSpelt},
        "--save-state " + newSpelt + " is the same file as the output " + file("new.wav")},
   };
@@ -190,7 +194,7 @@ TEST_F(QuovanErrors, NoFileWrittenIsAFileReadOrTheOtherWritten) {
   if (!ec)
     cases.push_back({"OUT is a hard link to IN", {"render", in, file("hard.wav")},
                      "the output " + file("hard.wav") + " is the same file as the input " + in});
-  EXPECT_GE(cases.size(), 9u) << "no link could be made";
+  EXPECT_GE(cases.size(), 11u) << "no link could be made";
 
   const wavbytes::Bytes input = wavbytes::readFile(dir / "in.wav");
   const std::set<std::string> before = listing();
