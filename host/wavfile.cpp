@@ -196,7 +196,7 @@ struct Chunk {
 
   bool is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
   // Where the next chunk starts: after the pad byte of an odd size. A "fact" chunk is taken to hold
-  // its four bytes of frame count even when its size says less.
+  // its four bytes of frame count even when its size says less, as libsndfile takes it.
   std::uint64_t end() const {
     std::uint64_t bytes = is("fact") ? std::max<std::uint32_t>(size, 4) : size;
     return body + bytes + (size & 1);

@@ -2,7 +2,8 @@
 
 // Odd WAV files and how the Linux host's library judges each: refused, or accepted with its rate,
 // channels, frames and a checksum of the samples read as double. Our own reader, which the Windows
-// host uses, must judge them alike; where it cannot, the case says so and why.
+// host uses, must judge them alike; where it cannot, the case says so and why. The verdicts come from
+// running libsndfile (1.2.0) on each file, and the native test holds it to them.
 
 #include <bit>
 #include <cstdint>
