@@ -3,8 +3,9 @@
 // Audio files for the host: reading any supported file into float or double buffers, and writing
 // 32-bit float output in the format that the output's extension names.
 //
-// Linux reads and writes through libsndfile. Windows has no libsndfile here: it reads WAV (8/16/24/32-bit
-// PCM, 32/64-bit float, plain or WAVE_FORMAT_EXTENSIBLE) and writes 32-bit float WAV with our own code.
+// Linux reads and writes through libsndfile. Windows has no libsndfile here: it reads WAV (PCM of any
+// bit count in 1 to 4 bytes, 32/64-bit float, plain, WAVE_FORMAT_EXTENSIBLE or big-endian RIFX),
+// taking and refusing what libsndfile takes and refuses, and writes 32-bit float WAV with our own code.
 //
 // Every failure throws AudioFileError with a one-line message that names the file. Output never
 // appears half written: it goes to a temporary file beside the target, which is renamed onto the
