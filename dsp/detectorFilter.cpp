@@ -1,5 +1,6 @@
 #include "dsp/detectorFilter.h"
 
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -57,6 +58,41 @@ constexpr productTable<M> products(const double (&poly)[M][kPowers]) {
 constexpr auto kFeedbackProducts = products(kDenominator);
 constexpr auto kForwardProducts = products(kNumerator);
 
+// The sign of the exact sum of the values: they are accumulated as a nonoverlapping expansion
+// (each step an error-free two-sum), whose largest nonzero component carries the sign.
+template <std::size_t N>
+int exactSumSign(const std::array<double, N>& values) QV_NONBLOCKING {
+  std::array<double, N> e{};
+  std::size_t count = 0;
+  for (double v : values) {
+    double q = v;
+    for (std::size_t k = 0; k < count; ++k) {
+      const double s = q + e[k];
+      const double bv = s - q;
+      e[k] = (q - (s - bv)) + (e[k] - bv);
+      q = s;
+    }
+    e[count++] = q;
+  }
+  for (std::size_t k = count; k-- > 0;)
+    if (e[k] != 0.0) return e[k] > 0.0 ? 1 : -1;
+  return 0;
+}
+
+// Whether the recursion, with the plug-in's settled controls, keeps its slowest pole inside the
+// unit circle. That pole sits at z = 1 - 2.3 / r (0.37 Hz), so close to 1 that above about
+// 115 kHz a(1) = a_0 + ... + a_5, about 1e-15 of a_0 at 192 kHz, is no larger than the rounding
+// of the coefficients; where the rounding leaves a(1) at 0 or below, that pole is at or beyond
+// z = 1 and the history grows without bound (at 176.4 kHz by 23 dB per second). The other four
+// poles are far enough inside for the rounding not to matter, so a(1) having a_0's sign is all
+// it takes.
+bool slowestPoleInside(const detectorFilter::ratePolynomials& c) QV_NONBLOCKING {
+  const std::array<double, detectorFilter::kTaps> a =
+      detectorFilter::feedbackAt(c, detectorFilter::kSettledS2, detectorFilter::kSettledS3);
+  const int sign0 = a[0] > 0.0 ? 1 : a[0] < 0.0 ? -1 : 0;
+  return sign0 != 0 && exactSumSign(a) == sign0;
+}
+
 }  // namespace
 
 void detectorFilter::setSampleRate(double rate) QV_NONBLOCKING {
@@ -67,21 +103,40 @@ void detectorFilter::setSampleRate(double rate) QV_NONBLOCKING {
   } else if (rate >= 1.0) {
     r = static_cast<double>(static_cast<std::int32_t>(rate));
   }
-  if (r != clampedRate) combinedValid = false;
+  if (r == clampedRate) return;
   clampedRate = r;
+  combinedValid = false;
 
-  // 44100^2 is not a float: this gives 1944809984, not 1944810000.
-  const float rf = static_cast<float>(r);
-  const float square = rf * rf;
-  outputScale = 0.1 * static_cast<double>(square);
+  // At the rates where rounding puts the slowest pole on or outside the unit circle (about one
+  // integer rate in five between 115602 and 192000 Hz, 176400 among them, none below), the
+  // filter runs as at the nearest rate where it does not; at most 6 Hz away, that moves its
+  // response by nothing that matters. Every other rate keeps its own coefficients.
+  const ratePolynomials own = ratePolynomialsAt(r);
+  if (!slowestPoleInside(own)) {
+    constexpr int kFurthest = 16;  // no rate needs more than 6
+    for (int k = 1; k <= kFurthest; ++k) {
+      const double candidates[2] = {r - k, r + k};
+      for (const double candidate : candidates) {
+        if (candidate < 1.0 || candidate > 192000.0) continue;
+        const ratePolynomials c = ratePolynomialsAt(candidate);
+        if (slowestPoleInside(c)) {
+          use(candidate, c);
+          return;
+        }
+      }
+    }
+  }
+  use(r, own);
+}
 
-  // Horner's rule from the highest power of r down.
+detectorFilter::ratePolynomials detectorFilter::ratePolynomialsAt(double r) QV_NONBLOCKING {
+  ratePolynomials p;
   for (int m = 0; m < kFeedbackMonomials; ++m) {
     for (int i = 0; i < kTaps; ++i) {
       const double* c = kFeedbackProducts.c[m][i];
       double v = c[kPowers - 1];
       for (int j = kPowers - 2; j >= 0; --j) v = v * r + c[j];
-      coefficients.feedback[m][i] = v;
+      p.feedback[m][i] = v;
     }
   }
   for (int m = 0; m < kForwardMonomials; ++m) {
@@ -89,9 +144,19 @@ void detectorFilter::setSampleRate(double rate) QV_NONBLOCKING {
       const double* c = kForwardProducts.c[m][i];
       double v = c[kPowers - 1];
       for (int j = kPowers - 2; j >= kFirstForwardPower; --j) v = v * r + c[j];
-      coefficients.forward[m][i] = v;
+      p.forward[m][i] = v;
     }
   }
+  return p;
+}
+
+void detectorFilter::use(double r, const ratePolynomials& c) QV_NONBLOCKING {
+  evaluatedRate = r;
+  // 44100^2 is not a float: this gives 1944809984, not 1944810000.
+  const float rf = static_cast<float>(r);
+  const float square = rf * rf;
+  outputScale = 0.1 * static_cast<double>(square);
+  coefficients = c;
 }
 
 void detectorFilter::clear() QV_NONBLOCKING {

@@ -33,8 +33,28 @@ public:
   detectorFilter() = default;
 
   // rate in Hz, truncated to an integer and clamped to 1..192000 (NaN gives 1). Touches only the
-  // rate fields: the history and the smoothed controls carry on at the new rate.
+  // rate fields: the history and the smoothed controls carry on at the new rate. The work happens
+  // only when the rate changes.
   void setSampleRate(double rate) QV_NONBLOCKING;
+
+  // The rate polynomials evaluated at r, by Horner's rule from the highest power down.
+  static ratePolynomials ratePolynomialsAt(double r) QV_NONBLOCKING;
+
+  // a_0..a_5 from the rate polynomials and the smoothed shape controls s2 and s3, as tick forms them.
+  static std::array<double, kTaps> feedbackAt(const ratePolynomials& c, double s2, double s3) QV_NONBLOCKING {
+    const double s3s3 = s3 * s3;
+    const double s2s3 = s2 * s3;
+    const double s2s3s3 = s2 * s3s3;
+    const auto& A = c.feedback;
+    std::array<double, kTaps> a;
+    for (int i = 0; i < kTaps; ++i)
+      a[i] = A[0][i] + s3 * A[1][i] + s3s3 * A[2][i] + s2 * A[3][i] + s2s3 * A[4][i] + s2s3s3 * A[5][i];
+    return a;
+  }
+
+  // s2 and s3 once settled on the plug-in's controls, bit for bit as tick's smoothing leaves them.
+  static constexpr double kSettledS2 = 0x1.fffffffffffb9p-1;  // 0.9999999999999921, not 1
+  static constexpr double kSettledS3 = 0x1.829a056597892p-2;  // T(0.5) = 0.377541...
 
   // One sample. p1 and p4 set the output gain, p2 and p3 the shape; the plug-in passes
   // 0.55, 1.0, 0.5 and 0.25. Each smoothed control moves 0.7 % of the way to its target per call.
@@ -82,8 +102,9 @@ public:
   // Back to the state of construction: controls and history 0. The rate fields stay.
   void clear() QV_NONBLOCKING;
 
-  double clampedRate = 0.0;  // r, Hz, an integer in 1..192000 once set
-  double outputScale = 0.0;  // g = 0.1 * r^2, the square formed in single precision
+  double clampedRate = 0.0;    // r, Hz, an integer in 1..192000 once set
+  double evaluatedRate = 0.0;  // Hz, the rate coefficients and outputScale come from: r, or a few Hz off
+  double outputScale = 0.0;    // g = 0.1 * evaluatedRate^2, the square formed in single precision
   // s1..s4, each as {this sample, previous sample}; equal after every tick
   std::array<std::array<double, 2>, 4> controlState{};
   std::array<double, kTaps> history{};  // w0 (this sample) .. w5
@@ -106,17 +127,16 @@ private:
 
   // a_i and b_i of this sample from the smoothed controls and the rate polynomials.
   void combine(double s2, double s3, double s4) QV_NONBLOCKING {
-    const double s3s3 = s3 * s3;
+    combinedA = feedbackAt(coefficients, s2, s3);
     const double s2s3 = s2 * s3;
-    const double s2s3s3 = s2 * s3s3;
-    const auto& A = coefficients.feedback;
     const auto& B = coefficients.forward;
     const double forwardGain = 1.0 - s4;
-    for (int i = 0; i < kTaps; ++i) {
-      combinedA[i] = A[0][i] + s3 * A[1][i] + s3s3 * A[2][i] + s2 * A[3][i] + s2s3 * A[4][i] + s2s3s3 * A[5][i];
+    for (int i = 0; i < kTaps; ++i)
       combinedB[i] = forwardGain * (B[0][i] + s3 * B[1][i] + s2 * B[2][i] + s2s3 * B[3][i]);
-    }
   }
+
+  // The rate fields for running as at rate r, whose rate polynomials are c.
+  void use(double r, const ratePolynomials& c) QV_NONBLOCKING;
 
   taperCache taper1, taper3, taper4;
   // Valid while the rate and the bits of s2, s3 and s4 are those they were combined from.
