@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,29 +56,34 @@ TEST(DetectorFilter, RateIsTruncatedClampedAndSquaredInSinglePrecision) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
-    double rate, r, g;
+    double rate, r, evaluated, g;
   };
   const Case cases[] = {
       // 44100^2 as a float is 1944809984; the exact square would give 194481000.
-      {44100.0, 44100.0, 194480998.4},
-      {44100.9, 44100.0, 194480998.4},
-      {48000.0, 48000.0, 230400000.0},
-      {96000.0, 96000.0, 921600000.0},
-      {0.0, 1.0, 0.1},
-      {0.5, 1.0, 0.1},
-      {-48000.0, 1.0, 0.1},
-      {250000.0, 192000.0, 3686400000.0},
+      {44100.0, 44100.0, 44100.0, 194480998.4},
+      {44100.9, 44100.0, 44100.0, 194480998.4},
+      {48000.0, 48000.0, 48000.0, 230400000.0},
+      {96000.0, 96000.0, 96000.0, 921600000.0},
+      {0.0, 1.0, 1.0, 0.1},
+      {0.5, 1.0, 1.0, 0.1},
+      {-48000.0, 1.0, 1.0, 0.1},
+      {250000.0, 192000.0, 192000.0, 3686400000.0},
       // Beyond the int range, and not a number at all: still clamped, never converted.
-      {1e12, 192000.0, 3686400000.0},
-      {inf, 192000.0, 3686400000.0},
-      {-inf, 1.0, 0.1},
-      {nan, 1.0, 0.1},
+      {1e12, 192000.0, 192000.0, 3686400000.0},
+      {inf, 192000.0, 192000.0, 3686400000.0},
+      {-inf, 1.0, 1.0, 0.1},
+      {nan, 1.0, 1.0, 0.1},
+      // Its own coefficients would put the slowest pole outside the unit circle: it runs as at
+      // 176399 Hz, g included (176399^2 as a float is 31116607488).
+      {176400.0, 176400.0, 176399.0, 3111660748.8},
+      {176400.7, 176400.0, 176399.0, 3111660748.8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     detectorFilter f;
     f.setSampleRate(c.rate);
     EXPECT_EQ(f.clampedRate, c.r);
+    EXPECT_EQ(f.evaluatedRate, c.evaluated);
     EXPECT_DOUBLE_EQ(f.outputScale, c.g);
   }
 }
@@ -172,6 +181,9 @@ TEST(DetectorFilter, ControlsApproachTheirTaperedTargets) {
   EXPECT_EQ(settled[1][0], 0.9999999999999921);  // each product and sum rounded on its own
   EXPECT_NEAR(settled[0][0], 0.426736, 1e-6);    // T(0.55)
   EXPECT_NEAR(settled[2][0], 0.377541, 1e-6);    // T(0.5)
+  // setSampleRate judges the coefficients at exactly these values.
+  EXPECT_EQ(settled[1][0], detectorFilter::kSettledS2);
+  EXPECT_EQ(settled[2][0], detectorFilter::kSettledS3);
   EXPECT_NEAR(settled[3][0], 0.650068, 1e-6);    // T(0.75)
   for (const auto& s : settled) EXPECT_EQ(s[0], s[1]);
   for (int call = 0; call < 1000; ++call) tickPlugin(f, 0.0);
@@ -204,15 +216,18 @@ TEST(DetectorFilter, SetSampleRateTouchesOnlyTheRateFields) {
 }
 
 TEST(DetectorFilter, SameRateBeforeEveryCallChangesNothing) {
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> noise(-1.0, 1.0);
-  detectorFilter once, everyCall;
-  once.setSampleRate(48000.0);
-  everyCall.setSampleRate(48000.0);
-  for (int i = 0; i < 8000; ++i) {
-    const double x = noise(rng);
-    everyCall.setSampleRate(48000.0);
-    ASSERT_EQ(bits(tickPlugin(once, x)), bits(tickPlugin(everyCall, x))) << "call " << i;
+  for (double rate : {48000.0, 176400.0}) {
+    SCOPED_TRACE(rate);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    detectorFilter once, everyCall;
+    once.setSampleRate(rate);
+    everyCall.setSampleRate(rate);
+    for (int i = 0; i < 8000; ++i) {
+      const double x = noise(rng);
+      everyCall.setSampleRate(rate);
+      ASSERT_EQ(bits(tickPlugin(once, x)), bits(tickPlugin(everyCall, x))) << "call " << i;
+    }
   }
 }
 
@@ -336,4 +351,133 @@ TEST(DetectorFilter, CachingGivesExactlyThePlainResult) {
   cached.clear();
   plain.clear();
   run(100, constant);
+}
+
+namespace {
+
+// Where the recursion's poles lie for feedback coefficients a_0..a_5, judged independently of the
+// filter's own check. z = (1 + w) / (1 - w) takes the inside of the unit circle to Re(w) < 0, and
+// a_0 + a_1 z^-1 + ... + a_5 z^-5 times (1 + w)^5 to H(w) = sum over i of a_i (1 - w)^i (1 + w)^(5-i).
+// Its coefficients are summed exactly: each a_i times an integer of at most 10, and the a_i within
+// 2^19 of each other at every rate, fit the 113 bits of __float128. Rounded once to double, they
+// leave the roots of H well conditioned (they are the prototype's poles over the rate, far apart),
+// which those of a(z), all crowding towards z = 1, are not.
+bool polesInside(const std::array<double, detectorFilter::kTaps>& a, double rate) {
+  constexpr int kN = detectorFilter::kTaps - 1;
+  __float128 h[kN + 1] = {};
+  for (int i = 0; i <= kN; ++i) {
+    // (1 - w)^i (1 + w)^(5-i), by multiplying out one factor at a time
+    int f[kN + 1] = {1};
+    for (int k = 0; k < kN; ++k) {
+      const int sign = k < i ? -1 : 1;
+      for (int j = kN; j > 0; --j) f[j] += sign * f[j - 1];
+    }
+    for (int j = 0; j <= kN; ++j) h[j] += static_cast<__float128>(a[i]) * f[j];
+  }
+  if (h[0] == 0) return false;  // a(1) = 0: a pole exactly at z = 1
+
+  // In v = rate * w the roots are about the same at every rate (from -1.2 to -1400).
+  std::complex<double> c[kN + 1];
+  __float128 power = 1;
+  for (int j = 0; j <= kN; ++j, power *= rate) c[j] = static_cast<double>(h[j] / power);
+  const auto value = [&](std::complex<double> v) {
+    std::complex<double> p = c[kN], d = 0.0;
+    for (int j = kN - 1; j >= 0; --j) {
+      d = d * v + p;
+      p = p * v + c[j];
+    }
+    return std::pair{p, d};
+  };
+  // Aberth's iteration from points spread around a circle of the roots' mean size.
+  std::complex<double> v[kN];
+  const double size = std::pow(std::abs(c[0] / c[kN]), 1.0 / kN);
+  for (int k = 0; k < kN; ++k) v[k] = std::polar(size, 0.4 + 2.0 * std::numbers::pi * k / kN);
+  bool converged = false;
+  for (int iteration = 0; iteration < 500 && !converged; ++iteration) {
+    converged = true;
+    for (int k = 0; k < kN; ++k) {
+      const auto [p, d] = value(v[k]);
+      if (p == 0.0) continue;
+      std::complex<double> repulsion = 0.0;
+      for (int j = 0; j < kN; ++j)
+        if (j != k) repulsion += 1.0 / (v[k] - v[j]);
+      const std::complex<double> ratio = p / d;
+      const std::complex<double> step = ratio / (1.0 - ratio * repulsion);
+      v[k] -= step;
+      if (std::abs(step) > 1e-14 * std::abs(v[k])) converged = false;
+    }
+  }
+  EXPECT_TRUE(converged) << "at " << rate << " Hz";
+
+  // |z|^2 = 1 + 4 Re(w) / |1 - w|^2: a radius below 1 is a root left of the imaginary axis.
+  for (const std::complex<double>& root : v)
+    if (!(root.real() < 0.0)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(DetectorFilter, EveryRateRunsWithItsPolesInsideTheUnitCircle) {
+  // Every rate the filter can take (higher ones are clamped to 192000), with the shape controls
+  // settled where the plug-in's take them. At many rates above 115 kHz the rate polynomials,
+  // rounded to doubles, put the slowest pole (0.37 Hz, within 1e-5 of z = 1) at or outside the
+  // unit circle; such a rate must run as at the nearest rate whose own coefficients keep every
+  // pole inside (the lower of two equally near), and every other rate as at itself.
+  const detectorFilter settled = settledFilter(48000.0);
+  const double s2 = settled.controlState[1][0];
+  const double s3 = settled.controlState[2][0];
+  constexpr int kTop = 192000;
+  std::vector<char> ownInside(kTop + 1, 0);
+  for (int r = 1; r <= kTop; ++r)
+    ownInside[r] = polesInside(detectorFilter::feedbackAt(detectorFilter::ratePolynomialsAt(r), s2, s3), r);
+
+  detectorFilter f = settled;
+  for (int r = 1; r <= kTop && !HasFailure(); ++r) {
+    int nearest = r;
+    for (int k = 1; !ownInside[nearest] && k <= 16; ++k) {
+      if (r - k >= 1 && ownInside[r - k]) nearest = r - k;
+      else if (r + k <= kTop && ownInside[r + k]) nearest = r + k;
+    }
+    EXPECT_TRUE(ownInside[nearest]) << "no rate near " << r << " Hz keeps its poles inside";
+    EXPECT_LE(std::abs(nearest - r), 6) << "at " << r << " Hz";
+
+    // The rate fields tick combines from are those of the nearest rate, whose poles are inside.
+    f.setSampleRate(r);
+    EXPECT_EQ(f.clampedRate, r);
+    EXPECT_EQ(f.evaluatedRate, nearest) << "at " << r << " Hz";
+    EXPECT_EQ(f.outputScale, 0.1 * static_cast<double>(static_cast<float>(nearest) * static_cast<float>(nearest)));
+    const detectorFilter::ratePolynomials expected = detectorFilter::ratePolynomialsAt(nearest);
+    EXPECT_TRUE(f.coefficients.feedback == expected.feedback && f.coefficients.forward == expected.forward)
+        << "at " << r << " Hz";
+  }
+}
+
+TEST(DetectorFilter, UsualRatesKeepTheirCoefficientsBitForBit) {
+  // Digests of the bits of outputScale and every rate polynomial, as they have always been at
+  // these rates: the renders at them are compared exactly, so not one bit may move.
+  struct Case {
+    double rate;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {44100.0, 0x00ba92c848673f69}, {48000.0, 0xaef895b6b7c72156}, {88200.0, 0x6ca69eb97c3fa662},
+      {96000.0, 0x0c3283047585a107}, {192000.0, 0xa3b84c13f426312a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    detectorFilter f;
+    f.setSampleRate(c.rate);
+    std::uint64_t digest = 1469598103934665603ull;  // FNV-1a, byte by byte from the lowest
+    const auto mix = [&](double v) {
+      const std::uint64_t b = bits(v);
+      for (int k = 0; k < 8; ++k) digest = (digest ^ ((b >> (8 * k)) & 0xff)) * 1099511628211ull;
+    };
+    mix(f.outputScale);
+    for (const auto& row : f.coefficients.feedback)
+      for (double v : row) mix(v);
+    for (const auto& row : f.coefficients.forward)
+      for (double v : row) mix(v);
+    EXPECT_EQ(digest, c.digest);
+    EXPECT_EQ(f.evaluatedRate, c.rate);
+  }
 }
