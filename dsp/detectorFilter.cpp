@@ -109,8 +109,13 @@ void detectorFilter::setSampleRate(double rate) QV_NONBLOCKING {
 
   // At the rates where rounding puts the slowest pole on or outside the unit circle (about one
   // integer rate in five between 115602 and 192000 Hz, 176400 among them, none below), the
-  // filter runs as at the nearest rate where it does not; at most 6 Hz away, that moves its
-  // response by nothing that matters. Every other rate keeps its own coefficients.
+  // filter runs as at the nearest rate where it does not, at most 6 Hz away. Its response then
+  // strays from the 44.1 kHz one no more than at the rates kept (up to 0.6 dB at 20 Hz, 0.02 dB
+  // from 50 Hz up; below, rounding shapes it at every rate this high). Every other rate keeps its
+  // own coefficients. The judgement is on the settled controls: while they are still moving, in
+  // the first 4600 ticks of the filter's life, the same rounding leaves that pole a hair outside
+  // now and then at many rates, 192 kHz among them, which over so short a time grows nothing by
+  // more than a quarter.
   const ratePolynomials own = ratePolynomialsAt(r);
   if (!slowestPoleInside(own)) {
     constexpr int kFurthest = 16;  // no rate needs more than 6
