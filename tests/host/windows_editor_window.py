@@ -148,7 +148,10 @@ try:
         except subprocess.TimeoutExpired:
             code = None
         check(code == 0, "closing the window ends the host cleanly (exit %s)" % code)
-        check(printed("state saved") and os.path.getsize(state) == 140, "the state is saved on close")
+        # A state file: its 24-byte header, then the 140-byte chunk.
+        saved = open(state, "rb").read() if os.path.exists(state) else b""
+        check(printed("state saved") and saved[:8] == b"QVSTATE\0" and len(saved) == 24 + 140,
+              "the state is saved on close")
 finally:
     if host and host.poll() is None:
         host.kill()
