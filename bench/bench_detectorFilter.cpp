@@ -59,6 +59,21 @@ void BM_detectorFilterSetSampleRate(benchmark::State& state) {
 }
 BENCHMARK(BM_detectorFilterSetSampleRate);
 
+// A change of rate, between the host's and another: 176400 Hz is one of the rates whose own
+// coefficients would leave the filter unstable, so it searches for its neighbour; 190538 Hz has the
+// longest search.
+void BM_detectorFilterChangeSampleRate(benchmark::State& state) {
+  detectorFilter f;
+  const double other = static_cast<double>(state.range(0));
+  bool toOther = true;
+  for (auto _ : state) {
+    f.setSampleRate(toOther ? other : kRate);
+    toOther = !toOther;
+    benchmark::DoNotOptimize(f.coefficients);
+  }
+}
+BENCHMARK(BM_detectorFilterChangeSampleRate)->Arg(44100)->Arg(96000)->Arg(176400)->Arg(190538);
+
 }  // namespace
 
 BENCHMARK_MAIN();
