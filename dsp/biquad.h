@@ -40,11 +40,19 @@ public:
 
   // One step. The arithmetic and the state are double precision; only the result is rounded.
   float process(float in) QV_NONBLOCKING {
-    const double x = in;
-    const double out = x * a0 + z1;
+    return static_cast<float>(step<double>(in, a0, a1, a2, b1, b2, z1, z2));
+  }
+
+  // The recursion of one step on a value of type T: a double, or a vector of sections side by side,
+  // each lane with its own coefficients and state. x is the input as a section takes it (a float's
+  // value); the output comes before its rounding.
+  template <typename T>
+  static T step(const T& x, const T& a0, const T& a1, const T& a2, const T& b1, const T& b2, T& z1,
+                T& z2) QV_NONBLOCKING {
+    const T out = x * a0 + z1;
     z1 = (x * a1 + z2) - out * b1;
     z2 = x * a2 - out * b2;
-    return static_cast<float>(out);
+    return out;
   }
 
   std::int32_t filterType = kLowPass;  // a biquadType value
