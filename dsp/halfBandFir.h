@@ -20,6 +20,23 @@ public:
 
     double process(double x) QV_NONBLOCKING
     {
+        const double* w = push(x);
+        const double g = denormalGuard;
+        if (wideInputs == 0) return output(oddTapsSum(w), w[kCentre], g);
+
+        // A wide or non-finite input must reach the output through every position of the window,
+        // zero taps included, so then all 64 pairs are summed.
+        double y = 0.0;
+#pragma GCC unroll 64
+        for (int d = kCentre; d >= 1; --d)
+            y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
+        return output(y, w[kCentre], g);
+    }
+
+    // The first half of process: the guard flips and x goes in with it. Returns the window, the
+    // newest input first.
+    const double* push(double x) QV_NONBLOCKING
+    {
         const double g = -denormalGuard;
         denormalGuard = g;
 
@@ -31,25 +48,36 @@ public:
         wideInputs += isWide(v) - isWide(history[newest]);
         history[newest] = v;
         history[newest + kFirTaps] = v;
-        const double* w = &history[newest];
-
-        // One running sum, outermost pair first. While no pair can overflow, the pairs on the
-        // zero taps add exact zeros, which change no bit of the result, and are left out. A wide
-        // or non-finite input must reach the output through every position of the window,
-        // zero taps included, so then all 64 pairs are summed.
-        double y = 0.0;
-        if (wideInputs == 0) {
-#pragma GCC unroll 32
-            for (int d = kCentre - 1; d >= 1; d -= 2)
-                y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
-        } else {
-#pragma GCC unroll 64
-            for (int d = kCentre; d >= 1; --d)
-                y += coefficients[kCentre - d] * (w[kCentre - d] + w[kCentre + d]);
-        }
-        y += 0.5 * w[kCentre];
-        return y - g;
+        return &history[newest];
     }
+
+    // The rest of process, written for any sample type T: a double, or the windows of filters side
+    // by side (a vector, one filter in each lane).
+    //
+    // One running sum over a window w, outermost pair first, of the pairs at the nonzero taps off
+    // the centre. While no pair can overflow, the pairs on the zero taps add exact zeros, which
+    // change no bit of the result, and are left out.
+    template <typename T>
+    static T oddTapsSum(const T* w) QV_NONBLOCKING
+    {
+        T y(0.0);
+#pragma GCC unroll 32
+        for (int d = kCentre - 1; d >= 1; d -= 2)
+            y += T(coefficients[kCentre - d]) * (w[kCentre - d] + w[kCentre + d]);
+        return y;
+    }
+
+    // The output from the pairs' sum, the centre value and the guard that went in with the input.
+    template <typename T>
+    static T output(T pairs, const T& centre, const T& guard) QV_NONBLOCKING
+    {
+        pairs += T(0.5) * centre;
+        return pairs - guard;
+    }
+
+    // A value that is not finite, or so large (2^1023 or more) that a pair holding it may
+    // overflow to infinity: while one is in the window, process sums every pair.
+    static int isWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
 
     // Zeroes the history; the guard keeps its sign, so its alternation carries on.
     void clear() QV_NONBLOCKING
@@ -84,9 +112,4 @@ public:
     std::array<double, 2 * kFirTaps> history;
     std::int32_t newest;      // 0 .. kFirTaps-1: slot of the newest input
     std::int32_t wideInputs;  // wide values in the window (see isWide); follows history
-
-private:
-    // A value that is not finite, or so large (2^1023 or more) that a pair holding it may
-    // overflow to infinity.
-    static int isWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
 };

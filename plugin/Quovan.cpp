@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 #include "plugin/QuovanKernels.h"
 
 using iplug::IParam;
 using iplug::sample;
+using quovan::Stereo;
 
 namespace {
 
@@ -194,10 +194,10 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   double detectorInL = mDetectorInL, detectorInR = mDetectorInR, detectorMono = mDetectorMono;
   double gainReductionDb = mGainReductionDb, gain = mGain;
   double osWorkL = mOsWorkL, osWorkR = mOsWorkR, decimatedL = mDecimatedL, decimatedR = mDecimatedR;
-  __m128d compressed = _mm_set_pd(mCompressedR, mCompressedL);
-  __m128d wet = _mm_set_pd(mWetR, mWetL);
-  __m128d dry = _mm_set_pd(mDryR, mDryL);
-  __m128d mixed = _mm_set_pd(mMixedR, mMixedL);
+  Stereo compressed{mCompressedL, mCompressedR};
+  Stereo wet{mWetL, mWetR};
+  Stereo dry{mDryL, mDryR};
+  Stereo mixed{mMixedL, mMixedR};
   double meterTarget = mMeterTarget;
 
   quovan::SlopeCache slope;
@@ -216,10 +216,10 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   double levelPiece[kPiece];  // the envelope, then its level in dB
   bool silentPiece[kPiece];
   bool oversampledPiece[kPiece];
-  __m128d inputPiece[kPiece];
-  __m128d up0Piece[kPiece];
-  __m128d up1Piece[kPiece];
-  __m128d decimatedPiece[kPiece];
+  Stereo inputPiece[kPiece];
+  Stereo up0Piece[kPiece];
+  Stereo up1Piece[kPiece];
+  Stereo decimatedPiece[kPiece];
   for (int start = 0; start < nFrames; start += kPiece) {
     const int n = std::min(kPiece, nFrames - start);
 
@@ -229,16 +229,16 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
       // The detector and wet paths take a non-finite sample as silence; the dry path as it is.
       inputL = FiniteOrZero(inL[i]);
       inputR = FiniteOrZero(inR[i]);
-      inputPiece[j] = _mm_set_pd(inputR, inputL);
+      inputPiece[j] = {inputL, inputR};
       // The oversampling flag is read once for each sample, here, and serves the sample's wet and
       // dry paths.
       oversampledPiece[j] = mOversampleFactor.load(kRelaxed) == 2;
       anyOversampled = anyOversampled || oversampledPiece[j];
       if (static_cast<int>(sidechain.Value()) == 0) {
         if (stereoDetectors) {
-          const __m128d detected = detectors.Tick(detectorState, _mm_set_pd(inputR, inputL));
-          detectorInL = quovan::Lane0(detected);
-          detectorInR = quovan::Lane1(detected);
+          const Stereo detected = detectors.Tick(detectorState, inputPiece[j]);
+          detectorInL = detected.get(0);
+          detectorInR = detected.get(1);
         } else {
           detectorInL = mDetectorFilterL.tick(inputL, kDetectorP1, kDetectorP2, kDetectorP3, kDetectorP4);
           detectorInR = mDetectorFilterR.tick(inputR, kDetectorP1, kDetectorP2, kDetectorP3, kDetectorP4);
@@ -312,42 +312,40 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
       oversampler.Prepare(mUpsamplerL, mUpsamplerR, mDownsamplerL, mDownsamplerR);
       // Pass 0 takes the input, pass 1 a stuffed zero; only pass 0's decimated output is kept.
       oversampler.Up(mUpsamplerL, mUpsamplerR, inputPiece, oversampledPiece, n, up0Piece, up1Piece);
-      __m128d work = _mm_set_pd(osWorkR, osWorkL);
+      Stereo work{osWorkL, osWorkR};
       oversampler.Down(
           mDownsamplerL, mDownsamplerR, up0Piece, up1Piece, oversampledPiece, n,
-          [&gainPiece](__m128d u, int j) QV_NONBLOCKING { return _mm_mul_pd(Saturate(u), _mm_set1_pd(gainPiece[j])); },
-          decimatedPiece, work);
-      osWorkL = quovan::Lane0(work);
-      osWorkR = quovan::Lane1(work);
+          [&gainPiece](Stereo u, int j) QV_NONBLOCKING { return Saturate(u) * Stereo(gainPiece[j]); }, decimatedPiece,
+          work);
+      osWorkL = work.get(0);
+      osWorkR = work.get(1);
     }
 
     for (int j = 0; j < n; ++j) {
       const int i = start + j;
       const double g = gainPiece[j];
-      const __m128d input = _mm_set_pd(inR[i], inL[i]);
+      const Stereo input{inL[i], inR[i]};
       if (oversampledPiece[j]) {
         compressed = decimatedPiece[j];
-        decimatedL = quovan::Lane0(compressed);
-        decimatedR = quovan::Lane1(compressed);
-        dry = _mm_set_pd(mDryDelayR.process(inR[i], kOversamplingLatency),
-                         mDryDelayL.process(inL[i], kOversamplingLatency));
+        decimatedL = compressed.get(0);
+        decimatedR = compressed.get(1);
+        dry = {mDryDelayL.process(inL[i], kOversamplingLatency), mDryDelayR.process(inR[i], kOversamplingLatency)};
       } else {
-        compressed = _mm_mul_pd(Saturate(inputPiece[j]), _mm_set1_pd(g));
+        compressed = Saturate(inputPiece[j]) * Stereo(g);
         dry = input;
       }
 
       // A wet value beyond single precision (a huge input sample through the saturation) enters
       // the blockers as silence, as a non-finite input sample enters the chain.
-      wet = _mm_mul_pd(blockers.Process(quovan::FiniteSingleOrZero(compressed)),
-                       _mm_set1_pd(mOutputGain.load(kRelaxed)));
+      wet = blockers.Process(quovan::FiniteSingleOrZero(compressed)) * Stereo(mOutputGain.load(kRelaxed));
 
       const double mix = mMix.load(kRelaxed);
-      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - mix), dry), _mm_mul_pd(_mm_set1_pd(mix), wet));
+      mixed = Stereo(1.0 - mix) * dry + Stereo(mix) * wet;
 
       const bool bypassed = mBypass.load(kRelaxed) == 0;
-      const __m128d out = quovan::Select(bypassed, input, mixed);
-      outL[i] = quovan::Lane0(out);
-      outR[i] = quovan::Lane1(out);
+      const Stereo out = quovan::Select(bypassed, input, mixed);
+      outL[i] = out.get(0);
+      outR[i] = out.get(1);
       // The needle aims at the fraction of the gain taken away.
       meterTarget = quovan::Select(bypassed, 0.0, 1.0 - g);
       needle = quovan::NeedleStep(needle, meterTarget, needleCoef);
@@ -372,14 +370,14 @@ void Quovan::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames) Q
   mOsWorkR = osWorkR;
   mDecimatedL = decimatedL;
   mDecimatedR = decimatedR;
-  mCompressedL = quovan::Lane0(compressed);
-  mCompressedR = quovan::Lane1(compressed);
-  mWetL = quovan::Lane0(wet);
-  mWetR = quovan::Lane1(wet);
-  mDryL = quovan::Lane0(dry);
-  mDryR = quovan::Lane1(dry);
-  mMixedL = quovan::Lane0(mixed);
-  mMixedR = quovan::Lane1(mixed);
+  mCompressedL = compressed.get(0);
+  mCompressedR = compressed.get(1);
+  mWetL = wet.get(0);
+  mWetR = wet.get(1);
+  mDryL = dry.get(0);
+  mDryR = dry.get(1);
+  mMixedL = mixed.get(0);
+  mMixedR = mixed.get(1);
   mMeterTarget = meterTarget;
   if (nFrames > 0) mMeterLevel = needle;
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <emmintrin.h>
 
 #include "dsp/biquad.h"
 #include "dsp/compressor.h"
@@ -77,18 +76,13 @@ public:
   static void LayoutEditor(iplug::igraphics::IGraphics* pGraphics);
 
 protected:
-  // u + 0.01 (u^5 - u^4): the mild saturation of the wet path; per lane for a pair.
-  static double Saturate(double u) QV_NONBLOCKING
+  // u + 0.01 (u^5 - u^4): the mild saturation of the wet path; per lane for a vector.
+  template <typename T>
+  static T Saturate(T u) QV_NONBLOCKING
   {
-    const double u4 = u * u * u * u;
-    const double u5 = u4 * u;
-    return (u5 - u4) * 0.01 + u;
-  }
-  static __m128d Saturate(__m128d u) QV_NONBLOCKING
-  {
-    const __m128d u4 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(u, u), u), u);
-    const __m128d u5 = _mm_mul_pd(u4, u);
-    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(u5, u4), _mm_set1_pd(0.01)), u);
+    const T u4 = u * u * u * u;
+    const T u5 = u4 * u;
+    return (u5 - u4) * T(0.01) + u;
   }
 
   biquad mDetectorHighPass;

@@ -5,12 +5,14 @@
 // between the left and the right channel (each lane does exactly the scalar operations), choose
 // without branches where the choice follows the signal, and leave out work whose result is known.
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
 #include <limits>
 #include <numbers>
+#include <xsimd/xsimd.hpp>
 
 #include "dsp/biquad.h"
 #include "dsp/compressor.h"
@@ -19,6 +21,14 @@
 #include "dsp/realtime.h"
 
 namespace quovan {
+
+// The left and the right channel's values side by side, left in lane 0. Always two lanes of SSE2,
+// whatever else the target offers.
+using Stereo = xsimd::batch<double, xsimd::sse2>;
+
+// Each lane rounded to single precision and back, as a biquad section rounds its input and output.
+// xsimd converts only between batches of one width, and two floats are half a vector.
+inline Stereo RoundToSingle(Stereo v) QV_NONBLOCKING { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
 inline bool SameBits(double a, double b) QV_NONBLOCKING
 {
@@ -33,14 +43,10 @@ inline double Select(bool condition, double a, double b) QV_NONBLOCKING
   return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(mask, _mm_set_sd(a)), _mm_andnot_pd(mask, _mm_set_sd(b))));
 }
 
-inline __m128d Select(bool condition, __m128d a, __m128d b) QV_NONBLOCKING
+inline Stereo Select(bool condition, Stereo a, Stereo b) QV_NONBLOCKING
 {
-  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(condition)));
-  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+  return xsimd::select(Stereo::batch_bool_type(condition), a, b);
 }
-
-inline double Lane0(__m128d v) QV_NONBLOCKING { return _mm_cvtsd_f64(v); }
-inline double Lane1(__m128d v) QV_NONBLOCKING { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
 // ---- Gain computer ----------------------------------------------------------------------------
 
@@ -145,12 +151,11 @@ inline double NeedleStep(double state, double target, double coef) QV_NONBLOCKIN
 // Each lane rounded to single precision, as a biquad section takes its input, and 0 where the
 // rounded value is not finite (NaN, or too large for a float): a section fed an infinity keeps
 // NaN in its state for good.
-inline __m128d FiniteSingleOrZero(__m128d v) QV_NONBLOCKING
+inline Stereo FiniteSingleOrZero(Stereo v) QV_NONBLOCKING
 {
-  const __m128d x = _mm_cvtps_pd(_mm_cvtpd_ps(v));
+  const Stereo x = RoundToSingle(v);
   // x - x is 0 for every finite x, NaN for an infinity or a NaN.
-  const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(x, x), _mm_setzero_pd());
-  return _mm_and_pd(finite, x);
+  return xsimd::select(x - x == Stereo(0.0), x, Stereo(0.0));
 }
 
 // The same for one value that a section has rounded already, or is about to take.
@@ -158,34 +163,29 @@ inline float FiniteSingleOrZero(float x) QV_NONBLOCKING { return std::isfinite(x
 
 // Two biquad sections, left in lane 0 and right in lane 1, each with its own coefficients.
 struct StereoBiquad {
-  __m128d a0, a1, a2, b1, b2, z1, z2;
+  Stereo a0, a1, a2, b1, b2, z1, z2;
 
-  static __m128d Pair(double l, double r) QV_NONBLOCKING { return _mm_set_pd(r, l); }
   void Load(const biquad& l, const biquad& r) QV_NONBLOCKING
   {
-    a0 = Pair(l.a0, r.a0);
-    a1 = Pair(l.a1, r.a1);
-    a2 = Pair(l.a2, r.a2);
-    b1 = Pair(l.b1, r.b1);
-    b2 = Pair(l.b2, r.b2);
-    z1 = Pair(l.z1, r.z1);
-    z2 = Pair(l.z2, r.z2);
+    a0 = {l.a0, r.a0};
+    a1 = {l.a1, r.a1};
+    a2 = {l.a2, r.a2};
+    b1 = {l.b1, r.b1};
+    b2 = {l.b2, r.b2};
+    z1 = {l.z1, r.z1};
+    z2 = {l.z2, r.z2};
   }
   void Store(biquad& l, biquad& r) const QV_NONBLOCKING
   {
-    l.z1 = Lane0(z1);
-    r.z1 = Lane1(z1);
-    l.z2 = Lane0(z2);
-    r.z2 = Lane1(z2);
+    l.z1 = z1.get(0);
+    r.z1 = z1.get(1);
+    l.z2 = z2.get(0);
+    r.z2 = z2.get(1);
   }
   // biquad::process of each lane, the single-precision conversions included.
-  __m128d Process(__m128d in) QV_NONBLOCKING
+  Stereo Process(Stereo in) QV_NONBLOCKING
   {
-    const __m128d x = _mm_cvtps_pd(_mm_cvtpd_ps(in));
-    const __m128d out = _mm_add_pd(_mm_mul_pd(x, a0), z1);
-    z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(x, a1), z2), _mm_mul_pd(out, b1));
-    z2 = _mm_sub_pd(_mm_mul_pd(x, a2), _mm_mul_pd(out, b2));
-    return _mm_cvtps_pd(_mm_cvtpd_ps(out));
+    return RoundToSingle(biquad::step(RoundToSingle(in), a0, a1, a2, b1, b2, z1, z2));
   }
 };
 
@@ -200,7 +200,8 @@ public:
   // registers: the history's newest value goes straight into the next feedback sum.
   struct State {
     double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;  // the smoothed controls of the last tick
-    __m128d w1{}, w2{}, w3{}, w4{}, w5{};          // history, newest first; detectorFilter's w0 is w1
+    // history, newest first; detectorFilter's w0 is w1
+    Stereo w1 = Stereo(0.0), w2 = Stereo(0.0), w3 = Stereo(0.0), w4 = Stereo(0.0), w5 = Stereo(0.0);
     bool ticked = false;
   };
 
@@ -215,7 +216,7 @@ public:
     state.s2 = l.controlState[1][1];
     state.s3 = l.controlState[2][1];
     state.s4 = l.controlState[3][1];
-    auto pair = [&](std::size_t t) QV_NONBLOCKING { return _mm_set_pd(r.history[t], l.history[t]); };
+    auto pair = [&](std::size_t t) QV_NONBLOCKING { return Stereo{l.history[t], r.history[t]}; };
     state.w1 = pair(1);
     state.w2 = pair(2);
     state.w3 = pair(3);
@@ -223,7 +224,7 @@ public:
     state.w5 = pair(5);
     state.ticked = false;
     mPolynomials = &l.coefficients;
-    mOutputScale = _mm_set1_pd(l.outputScale);
+    mOutputScale = Stereo(l.outputScale);
     // detectorFilter's tapers (e^v - 1) (1 - 0.993) / (e - 1) of the constant controls.
     mTaper1 = (std::exp(kP1) - 1.0) * kTaperScale;
     mTaper3 = (std::exp(kP3) - 1.0) * kTaperScale;
@@ -237,15 +238,15 @@ public:
     if (!state.ticked) return;
     const double s[4] = {state.s1, state.s2, state.s3, state.s4};
     for (std::size_t k = 0; k < 4; ++k) l.controlState[k] = r.controlState[k] = {s[k], s[k]};
-    const __m128d w[detectorFilter::kTaps] = {state.w1, state.w1, state.w2, state.w3, state.w4, state.w5};
+    const Stereo w[detectorFilter::kTaps] = {state.w1, state.w1, state.w2, state.w3, state.w4, state.w5};
     for (std::size_t t = 0; t < detectorFilter::kTaps; ++t) {
-      l.history[t] = Lane0(w[t]);
-      r.history[t] = Lane1(w[t]);
+      l.history[t] = w[t].get(0);
+      r.history[t] = w[t].get(1);
     }
   }
 
   // detectorFilter::tick of each lane.
-  __m128d Tick(State& st, __m128d x) QV_NONBLOCKING
+  Stereo Tick(State& st, Stereo x) QV_NONBLOCKING
   {
     const double s1 = mTaper1 + kPole * st.s1;
     const double s2 = kP2 * kStep + kPole * st.s2;
@@ -258,21 +259,11 @@ public:
     st.ticked = true;
     if (!mCombined || !SameBits(s2, mKey[0]) || !SameBits(s3, mKey[1]) || !SameBits(s4, mKey[2])) Combine(s2, s3, s4);
 
-    const __m128d feedback =
-        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mA[1], st.w1), _mm_mul_pd(mA[2], st.w2)),
-                                         _mm_mul_pd(mA[3], st.w3)),
-                              _mm_mul_pd(mA[4], st.w4)),
-                   _mm_mul_pd(mA[5], st.w5));
-    const __m128d w0 =
-        _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(x, _mm_set1_pd(kOffset))), _mm_div_pd(feedback, mA[0]));
-    const __m128d forward = _mm_add_pd(
-        _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(mB[0], w0), _mm_mul_pd(mB[1], st.w1)),
-                                         _mm_mul_pd(mB[2], st.w2)),
-                              _mm_mul_pd(mB[3], st.w3)),
-                   _mm_mul_pd(mB[4], st.w4)),
-        _mm_mul_pd(mB[5], st.w5));
-    const __m128d y = _mm_add_pd(
-        _mm_mul_pd(_mm_div_pd(_mm_mul_pd(forward, _mm_set1_pd(s1)), mA[0]), mOutputScale), _mm_set1_pd(kOffset));
+    const Stereo feedback = mA[1] * st.w1 + mA[2] * st.w2 + mA[3] * st.w3 + mA[4] * st.w4 + mA[5] * st.w5;
+    const Stereo w0 = Stereo(2.0) * (x - Stereo(kOffset)) - feedback / mA[0];
+    const Stereo forward =
+        mB[0] * w0 + mB[1] * st.w1 + mB[2] * st.w2 + mB[3] * st.w3 + mB[4] * st.w4 + mB[5] * st.w5;
+    const Stereo y = ((forward * Stereo(s1)) / mA[0]) * mOutputScale + Stereo(kOffset);
     st.w5 = st.w4;
     st.w4 = st.w3;
     st.w3 = st.w2;
@@ -297,8 +288,8 @@ private:
     const auto& B = mPolynomials->forward;
     const double forwardGain = 1.0 - s4;
     for (std::size_t i = 0; i < detectorFilter::kTaps; ++i) {
-      mA[i] = _mm_set1_pd(A[0][i] + s3 * A[1][i] + s3s3 * A[2][i] + s2 * A[3][i] + s2s3 * A[4][i] + s2s3s3 * A[5][i]);
-      mB[i] = _mm_set1_pd(forwardGain * (B[0][i] + s3 * B[1][i] + s2 * B[2][i] + s2s3 * B[3][i]));
+      mA[i] = Stereo(A[0][i] + s3 * A[1][i] + s3s3 * A[2][i] + s2 * A[3][i] + s2s3 * A[4][i] + s2s3s3 * A[5][i]);
+      mB[i] = Stereo(forwardGain * (B[0][i] + s3 * B[1][i] + s2 * B[2][i] + s2s3 * B[3][i]));
     }
     mKey[0] = s2;
     mKey[1] = s3;
@@ -306,9 +297,9 @@ private:
     mCombined = true;
   }
 
-  __m128d mA[detectorFilter::kTaps] = {};
-  __m128d mB[detectorFilter::kTaps] = {};
-  __m128d mOutputScale = {};
+  Stereo mA[detectorFilter::kTaps] = {};
+  Stereo mB[detectorFilter::kTaps] = {};
+  Stereo mOutputScale = Stereo(0.0);
   const detectorFilter::ratePolynomials* mPolynomials = nullptr;
   double mTaper1 = 0.0, mTaper3 = 0.0, mTaper4 = 0.0;
   double mKey[3] = {};
@@ -347,42 +338,41 @@ public:
   // The up-samplers over a piece of n samples, for the samples whose oversample flag is set: x the
   // input pairs; u0 and u1 receive the outputs of pass 0 (input) and pass 1 (stuffed zero). They
   // do not depend on the gain, so this runs ahead of it.
-  void Up(halfBandFir& upL, halfBandFir& upR, const __m128d* x, const bool* oversampled, int n, __m128d* u0,
-          __m128d* u1) QV_NONBLOCKING
+  void Up(halfBandFir& upL, halfBandFir& upR, const Stereo* x, const bool* oversampled, int n, Stereo* u0,
+          Stereo* u1) QV_NONBLOCKING
   {
     for (int j = 0; j < n; ++j) {
       if (!oversampled[j]) continue;
       if (!mStereo) {
-        u0[j] = _mm_set_pd(UpInput(upR, Lane1(x[j]), 1), UpInput(upL, Lane0(x[j]), 0));
-        u1[j] = _mm_set_pd(upR.process(0.0), upL.process(0.0));
+        u0[j] = {UpInput(upL, x[j].get(0), 0), UpInput(upR, x[j].get(1), 1)};
+        u1[j] = {upL.process(0.0), upR.process(0.0)};
         continue;
       }
       if (mFilled && Narrow(upL, upR, x[j])) {
         PushBoth(upL, upR, mUp, x[j]);
-        u0[j] = _mm_sub_pd(_mm_add_pd(_mm_set_pd(mStuffedSum[1], mStuffedSum[0]),
-                                      _mm_mul_pd(_mm_set1_pd(0.5), mUp.Tap(kCentre))),
-                           _mm_set1_pd(upL.denormalGuard));
+        u0[j] = halfBandFir::output(Stereo{mStuffedSum[0], mStuffedSum[1]}, mUp.Tap(kCentre),
+                                    Stereo(upL.denormalGuard));
       } else {
         u0[j] = Call(upL, upR, mUp, x[j]);
       }
-      u1[j] = Call(upL, upR, mUp, _mm_setzero_pd());
+      u1[j] = Call(upL, upR, mUp, Stereo(0.0));
     }
   }
 
   // The down-samplers over the same piece: shape(2 u, j) is the saturation and gain of sample j at
   // the doubled rate. decimated receives pass 0's outputs; work is left at the last pass 1 input.
   template <typename Shape>
-  void Down(halfBandFir& downL, halfBandFir& downR, const __m128d* u0, const __m128d* u1, const bool* oversampled,
-            int n, Shape shape, __m128d* decimated, __m128d& work) QV_NONBLOCKING
+  void Down(halfBandFir& downL, halfBandFir& downR, const Stereo* u0, const Stereo* u1, const bool* oversampled,
+            int n, Shape shape, Stereo* decimated, Stereo& work) QV_NONBLOCKING
   {
     for (int j = 0; j < n; ++j) {
       if (!oversampled[j]) continue;
-      const __m128d y0 = shape(_mm_mul_pd(_mm_set1_pd(2.0), u0[j]), j);
-      work = shape(_mm_mul_pd(_mm_set1_pd(2.0), u1[j]), j);
+      const Stereo y0 = shape(Stereo(2.0) * u0[j], j);
+      work = shape(Stereo(2.0) * u1[j], j);
       if (!mStereo) {
-        decimated[j] = _mm_set_pd(downR.process(Lane1(y0)), downL.process(Lane0(y0)));
-        Push(downL, Lane0(work));
-        Push(downR, Lane1(work));
+        decimated[j] = {downL.process(y0.get(0)), downR.process(y0.get(1))};
+        downL.push(work.get(0));
+        downR.push(work.get(1));
         continue;
       }
       decimated[j] = Call(downL, downR, mDown, y0);
@@ -401,35 +391,25 @@ private:
       const double* wl = &l.history[static_cast<std::size_t>(l.newest)];
       const double* wr = &r.history[static_cast<std::size_t>(r.newest)];
       mNewest = 0;
-      for (int k = 0; k < kFirTaps; ++k) mSlots[k] = mSlots[k + kFirTaps] = _mm_set_pd(wr[k], wl[k]);
+      for (int k = 0; k < kFirTaps; ++k) mSlots[k] = mSlots[k + kFirTaps] = Stereo{wl[k], wr[k]};
     }
-    void Push(__m128d v) QV_NONBLOCKING
+    void Push(Stereo v) QV_NONBLOCKING
     {
       mNewest = mNewest == 0 ? kFirTaps - 1 : mNewest - 1;
       mSlots[mNewest] = v;
       mSlots[mNewest + kFirTaps] = v;
     }
-    __m128d Tap(int k) const QV_NONBLOCKING { return mSlots[mNewest + k]; }
-    // halfBandFir::process's sum without the zero taps, then its centre tap and guard, per lane.
-    __m128d Output(double guard) const QV_NONBLOCKING
+    Stereo Tap(int k) const QV_NONBLOCKING { return mSlots[mNewest + k]; }
+    // halfBandFir::process without the zero taps, per lane.
+    Stereo Output(double guard) const QV_NONBLOCKING
     {
-      const __m128d* w = &mSlots[mNewest];
-      __m128d y = _mm_setzero_pd();
-#pragma GCC unroll 32
-      for (int d = kCentre - 1; d >= 1; d -= 2)
-        y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(halfBandFir::coefficients[static_cast<std::size_t>(kCentre - d)]),
-                                     _mm_add_pd(w[kCentre - d], w[kCentre + d])));
-      y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(0.5), w[kCentre]));
-      return _mm_sub_pd(y, _mm_set1_pd(guard));
+      return halfBandFir::output(halfBandFir::oddTapsSum(&mSlots[mNewest]), Tap(kCentre), Stereo(guard));
     }
 
   private:
-    __m128d mSlots[2 * kFirTaps];
+    Stereo mSlots[2 * kFirTaps];
     int mNewest = 0;
   };
-
-  // As halfBandFir counts the values that make it sum all 64 pairs.
-  static int IsWide(double v) QV_NONBLOCKING { return !(std::fabs(v) < 0x1p1023); }
 
   static bool InStep(const halfBandFir& l, const halfBandFir& r) QV_NONBLOCKING
   {
@@ -438,51 +418,39 @@ private:
 
   // Whether halfBandFir would leave out the zero taps after taking x: no wide value in either window
   // now (so none leaves) and none coming in.
-  static bool Narrow(const halfBandFir& l, const halfBandFir& r, __m128d x) QV_NONBLOCKING
+  static bool Narrow(const halfBandFir& l, const halfBandFir& r, Stereo x) QV_NONBLOCKING
   {
     const double g = -l.denormalGuard;
-    return l.wideInputs == 0 && r.wideInputs == 0 && !IsWide(Lane0(x) + g) && !IsWide(Lane1(x) + g);
+    return l.wideInputs == 0 && r.wideInputs == 0 && !halfBandFir::isWide(x.get(0) + g) &&
+           !halfBandFir::isWide(x.get(1) + g);
   }
 
-  // halfBandFir::process up to its convolution: the guard flips, x goes in; returns the window.
-  static const double* Push(halfBandFir& f, double x) QV_NONBLOCKING
+  static void PushBoth(halfBandFir& l, halfBandFir& r, Window& window, Stereo x) QV_NONBLOCKING
   {
-    const double g = -f.denormalGuard;
-    f.denormalGuard = g;
-    f.newest = f.newest == 0 ? kFirTaps - 1 : f.newest - 1;
-    const std::size_t slot = static_cast<std::size_t>(f.newest);
-    const double v = x + g;
-    f.wideInputs += IsWide(v) - IsWide(f.history[slot]);
-    f.history[slot] = v;
-    f.history[slot + kFirTaps] = v;
-    return &f.history[slot];
-  }
-
-  static void PushBoth(halfBandFir& l, halfBandFir& r, Window& window, __m128d x) QV_NONBLOCKING
-  {
-    Push(l, Lane0(x));
-    Push(r, Lane1(x));
-    window.Push(_mm_add_pd(x, _mm_set1_pd(l.denormalGuard)));
+    l.push(x.get(0));
+    r.push(x.get(1));
+    window.Push(x + Stereo(l.denormalGuard));
   }
 
   // halfBandFir::process on both channels.
-  static __m128d Call(halfBandFir& l, halfBandFir& r, Window& window, __m128d x) QV_NONBLOCKING
+  // Inlined in each loop, as its calls are the loops' whole work.
+  [[gnu::always_inline]] static Stereo Call(halfBandFir& l, halfBandFir& r, Window& window, Stereo x) QV_NONBLOCKING
   {
     if (Narrow(l, r, x)) {
       PushBoth(l, r, window, x);
       return window.Output(l.denormalGuard);
     }
-    const __m128d y = _mm_set_pd(r.process(Lane1(x)), l.process(Lane0(x)));
-    window.Push(_mm_add_pd(x, _mm_set1_pd(l.denormalGuard)));
+    const Stereo y{l.process(x.get(0)), r.process(x.get(1))};
+    window.Push(x + Stereo(l.denormalGuard));
     return y;
   }
 
   // The up-sampler's pass 0 of one channel, when the channels are out of step.
   double UpInput(halfBandFir& f, double x, int channel) QV_NONBLOCKING
   {
-    if (!mFilled || f.wideInputs != 0 || IsWide(x - f.denormalGuard)) return f.process(x);
-    const double* w = Push(f, x);
-    return (mStuffedSum[channel] + 0.5 * w[kCentre]) - f.denormalGuard;
+    if (!mFilled || f.wideInputs != 0 || halfBandFir::isWide(x - f.denormalGuard)) return f.process(x);
+    const double* w = f.push(x);
+    return halfBandFir::output(mStuffedSum[channel], w[kCentre], f.denormalGuard);
   }
 
   // After a pass 1 the stuffed values sit at the even places of the window (the newest included);
@@ -493,11 +461,10 @@ private:
     const double* w = &f.history[static_cast<std::size_t>(f.newest)];
     for (int k = 0; k < kFirTaps - 1; k += 2)
       if (!SameBits(w[k], s)) return false;
-    // halfBandFir's sum over the odd distances, outermost first, of these values.
-    double y = 0.0;
-    for (int d = kCentre - 1; d >= 1; d -= 2)
-      y += halfBandFir::coefficients[static_cast<std::size_t>(kCentre - d)] * (s + s);
-    sum = y;
+    // halfBandFir's sum over the odd distances of these values.
+    std::array<double, kFirTaps> stuffed;
+    stuffed.fill(s);
+    sum = halfBandFir::oddTapsSum(stuffed.data());
     return true;
   }
 
