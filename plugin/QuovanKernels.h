@@ -36,16 +36,16 @@ inline bool SameBits(double a, double b) QV_NONBLOCKING
 }
 
 // a where `condition` holds, else b, without a branch: attack or release, knee or not, needle
-// rising or falling all follow the signal and would often be mispredicted.
-inline double Select(bool condition, double a, double b) QV_NONBLOCKING
-{
-  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(condition)));
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(mask, _mm_set_sd(a)), _mm_andnot_pd(mask, _mm_set_sd(b))));
-}
-
+// rising or falling all follow the signal and would often be mispredicted. A single value takes
+// the first lane.
 inline Stereo Select(bool condition, Stereo a, Stereo b) QV_NONBLOCKING
 {
   return xsimd::select(Stereo::batch_bool_type(condition), a, b);
+}
+
+inline double Select(bool condition, double a, double b) QV_NONBLOCKING
+{
+  return Select(condition, Stereo(a), Stereo(b)).get(0);
 }
 
 // ---- Gain computer ----------------------------------------------------------------------------
@@ -56,14 +56,13 @@ inline double EnvelopeStep(compressor& c, double x) QV_NONBLOCKING
 {
   const double r = std::fabs(x);
   const double e = c.envelope;
-  const __m128d rise = _mm_cmpgt_sd(_mm_set_sd(r), _mm_set_sd(e));
+  const auto rise = Stereo(r) > Stereo(e);
   const bool holding = c.holdCounter < c.holdSamples;
   const double attack = (e - r) * c.attackCoef + r;
   const double release = (e - r) * c.releaseCoef + r;
-  const __m128d otherwise = _mm_set_sd(Select(holding, e, release));
-  c.envelope = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(rise, _mm_set_sd(attack)), _mm_andnot_pd(rise, otherwise)));
+  c.envelope = xsimd::select(rise, Stereo(attack), Stereo(Select(holding, e, release))).get(0);
   // 0 after a rise, one more while holding, else as it was.
-  const std::int32_t rose = _mm_movemask_pd(rise) & 1;
+  const std::int32_t rose = xsimd::any(rise);
   c.holdCounter = (c.holdCounter + static_cast<std::int32_t>(holding)) & (rose - 1);
   return c.envelope;
 }
