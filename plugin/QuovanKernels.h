@@ -17,6 +17,7 @@
 #include "dsp/biquad.h"
 #include "dsp/compressor.h"
 #include "dsp/detectorFilter.h"
+#include "dsp/detectorStep.h"
 #include "dsp/halfBandFir.h"
 #include "dsp/realtime.h"
 
@@ -258,17 +259,7 @@ public:
     st.ticked = true;
     if (!mCombined || !SameBits(s2, mKey[0]) || !SameBits(s3, mKey[1]) || !SameBits(s4, mKey[2])) Combine(s2, s3, s4);
 
-    const Stereo feedback = mA[1] * st.w1 + mA[2] * st.w2 + mA[3] * st.w3 + mA[4] * st.w4 + mA[5] * st.w5;
-    const Stereo w0 = Stereo(2.0) * (x - Stereo(kOffset)) - feedback / mA[0];
-    const Stereo forward =
-        mB[0] * w0 + mB[1] * st.w1 + mB[2] * st.w2 + mB[3] * st.w3 + mB[4] * st.w4 + mB[5] * st.w5;
-    const Stereo y = ((forward * Stereo(s1)) / mA[0]) * mOutputScale + Stereo(kOffset);
-    st.w5 = st.w4;
-    st.w4 = st.w3;
-    st.w3 = st.w2;
-    st.w2 = st.w1;
-    st.w1 = w0;
-    return y;
+    return detectorStep(mA, mB, st.w1, st.w2, st.w3, st.w4, st.w5, x, Stereo(s1), mOutputScale, Stereo(kOffset));
   }
 
 private:
