@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "dsp/detectorStep.h"
 #include "dsp/realtime.h"
 
 // Fixed fifth-order filter that shapes the compressor's detector signal: a continuous-time
@@ -83,19 +84,10 @@ public:
       combinedValid = true;
     }
 
-    const std::array<double, kTaps>& a = combinedA;
-    const std::array<double, kTaps>& b = combinedB;
     std::array<double, kTaps>& w = history;
-    w[0] = 2.0 * (x - kOffset) - (a[1] * w[1] + a[2] * w[2] + a[3] * w[3] + a[4] * w[4] + a[5] * w[5]) / a[0];
     const double y =
-        ((b[0] * w[0] + b[1] * w[1] + b[2] * w[2] + b[3] * w[3] + b[4] * w[4] + b[5] * w[5]) * s1 / a[0]) *
-            outputScale +
-        kOffset;
-    w[5] = w[4];
-    w[4] = w[3];
-    w[3] = w[2];
-    w[2] = w[1];
-    w[1] = w[0];
+        detectorStep(combinedA.data(), combinedB.data(), w[1], w[2], w[3], w[4], w[5], x, s1, outputScale, kOffset);
+    w[0] = w[1];  // this sample's w0, which the history keeps as well
     return y;
   }
 
