@@ -136,7 +136,9 @@ TEST_F(QuovanLimits, ASavedStateThatCannotBeWrittenLeavesTheOutputUnwritten) {
       EXPECT_TRUE(oneLine(run.err)) << run.err;
       EXPECT_EQ(run.err.rfind("quovan: cannot write " + target + ": ", 0), 0u) << run.err;
       EXPECT_EQ(listing(), before);
-      if (earlier) EXPECT_EQ(wavbytes::readFile(dir / "out.wav"), (wavbytes::Bytes{'o', 'l', 'd'}));
+      if (earlier) {
+        EXPECT_EQ(wavbytes::readFile(dir / "out.wav"), (wavbytes::Bytes{'o', 'l', 'd'}));
+      }
     }
 }
 
